@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace velmora {
+
+struct LocalTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// The clock and the pauses; tests replace them.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime localTime() const = 0;
+    // Days since an epoch, with fractions (as a date-time value).
+    virtual double nowDays() const = 0;
+    // Block the calling thread; no events are processed meanwhile.
+    virtual void sleepMs(int ms) = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct FolderEntry {
+    std::string name;    // file name only; "." and ".." included
+    bool isFolder = false;
+    std::uint64_t size = 0;
+};
+
+// File and folder operations. Paths use '/'. The boolean results are the
+// success of the operation; callers that ignore them may do so.
+class Files {
+public:
+    virtual ~Files() = default;
+    virtual bool fileExists(const std::string& path) const = 0;
+    virtual bool folderExists(const std::string& path) const = 0;
+    virtual bool removeFile(const std::string& path) = 0;
+    virtual bool createFolder(const std::string& path) = 0;
+    // Rename; fails when the new name exists.
+    virtual bool renameFile(const std::string& from, const std::string& to) = 0;
+    // Copy, replacing an existing target.
+    virtual bool copyFile(const std::string& from, const std::string& to) = 0;
+    // Move; never replaces an existing target.
+    virtual bool moveFile(const std::string& from, const std::string& to) = 0;
+    // Every entry of a folder, "." and ".." included; empty when it cannot be read.
+    virtual std::vector<FolderEntry> listFolder(const std::string& path) const = 0;
+    // Whole content; throws IoFailure when it cannot be read.
+    virtual std::string readFile(const std::string& path) const = 0;
+    // Replace the content (create when missing); throws IoFailure on failure.
+    virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
+    // Append; throws IoFailure on failure.
+    virtual void appendFile(const std::string& path, const std::string& bytes) = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,66 @@
+#include "fake_platform.h"
+
+#include <algorithm>
+
+namespace velmora::testing {
+
+namespace {
+std::string fileNamePart(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+} // namespace
+
+bool FakeProcesses::terminate(std::uint32_t pid)
+{
+    terminated.push_back(pid);
+    if (std::find(refuse.begin(), refuse.end(), pid) != refuse.end())
+        return false;
+    auto it = std::find_if(running.begin(), running.end(), [&](const ProcessEntry& e) { return e.pid == pid; });
+    if (it == running.end())
+        return false;
+    if (removeOnTerminate)
+        running.erase(it);
+    return true;
+}
+
+bool FakeProcesses::isRunning(const std::string& image) const
+{
+    return count(image) > 0;
+}
+
+int FakeProcesses::count(const std::string& image) const
+{
+    return static_cast<int>(
+        std::count_if(running.begin(), running.end(), [&](const ProcessEntry& e) { return e.image == image; }));
+}
+
+void FakeLauncher::launch(const std::string& program, const std::string& parameters,
+                          const std::string& workingFolder)
+{
+    launches.push_back({program, parameters, workingFolder});
+    if (processes)
+        processes->running.push_back({nextPid++, fileNamePart(program)});
+}
+
+std::string FakeLauncher::findProgram(const std::string& program) const
+{
+    if (std::find(onPath.begin(), onPath.end(), program) != onPath.end())
+        return "/usr/bin/" + program;
+    return {};
+}
+
+void FakeClock::sleepMs(int ms)
+{
+    sleeps.push_back(ms);
+    if (advanceOnSleep)
+        days += ms / 86400000.0;
+}
+
+FakePlatform::FakePlatform()
+    : platform{folders, systemPlatform().files, processes, launcher, playerLibrary, clock, sound}
+{
+}
+
+} // namespace velmora::testing

@@ -1,0 +1,102 @@
+#pragma once
+
+// Fakes of the platform services for tests. Files are real (tests work in
+// temporary folders); the rest is recorded or scripted.
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora::testing {
+
+class FakeFolders : public Folders {
+public:
+    std::string exe = "/tmp/velmora-test/";
+    std::string exeFile = "/tmp/velmora-test/Velmora Player Ultra Light By TORMIVEN";
+    std::string programFiles = "/usr";
+    std::string temp = "/tmp/";
+    std::string appData = "/tmp/velmora-test/config/";
+    std::string exeFolder() const override { return exe; }
+    std::string exePath() const override { return exeFile; }
+    std::string programFilesFolder() const override { return programFiles; }
+    std::string tempFolder() const override { return temp; }
+    std::string appDataFolder() const override { return appData; }
+};
+
+class FakeProcesses : public Processes {
+public:
+    std::vector<ProcessEntry> running;
+    std::vector<std::uint32_t> terminated; // in order of the requests
+    std::vector<std::uint32_t> refuse;     // pids whose termination fails
+    bool removeOnTerminate = true;
+    std::vector<ProcessEntry> list() const override { return running; }
+    bool terminate(std::uint32_t pid) override;
+    bool isRunning(const std::string& image) const;
+    int count(const std::string& image) const;
+};
+
+struct Launch {
+    std::string program;
+    std::string parameters;
+    std::string workingFolder;
+};
+
+class FakeLauncher : public Launcher {
+public:
+    std::vector<Launch> launches;
+    std::vector<std::string> opened;
+    std::vector<std::string> instances;
+    std::vector<std::string> onPath = {"vlc", "wget"};
+    // When set, launches add a process of the program's file name to it.
+    FakeProcesses* processes = nullptr;
+    std::uint32_t nextPid = 1000;
+    void launch(const std::string& program, const std::string& parameters,
+                const std::string& workingFolder) override;
+    void shellOpen(const std::string& target) override { opened.push_back(target); }
+    void startInstance(const std::string& exePath) override { instances.push_back(exePath); }
+    std::string findProgram(const std::string& program) const override;
+};
+
+class FakePlayerLibrary : public PlayerLibrary {
+public:
+    std::string value = "3.0.18";
+    std::string version() const override { return value; }
+};
+
+class FakeClock : public Clock {
+public:
+    LocalTime time{2010, 4, 21, 21, 5, 9};
+    double days = 40000.0;
+    std::vector<int> sleeps;
+    bool advanceOnSleep = true;
+    LocalTime localTime() const override { return time; }
+    double nowDays() const override { return days; }
+    void sleepMs(int ms) override;
+};
+
+class FakeSound : public Sound {
+public:
+    int played = 0;
+    std::size_t lastSize = 0;
+    void playWave(std::string_view image) override
+    {
+        ++played;
+        lastSize = image.size();
+    }
+};
+
+// A whole platform of fakes, with real files.
+struct FakePlatform {
+    FakeFolders folders;
+    FakeProcesses processes;
+    FakeLauncher launcher;
+    FakePlayerLibrary playerLibrary;
+    FakeClock clock;
+    FakeSound sound;
+    Platform platform;
+    FakePlatform();
+};
+
+} // namespace velmora::testing
