@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+
+namespace velmora {
+namespace ui {
+class EffectLabel;
+class ScrollText;
+} // namespace ui
+
+// The credits, one entry per line of the scrolling text.
+QStringList aboutCredits();
+
+// The About window: title, the program's version and the scrolling credits.
+// It lives for the whole run; closing it only hides it, and the credits keep
+// scrolling while it is hidden.
+class TForm8 : public QDialog {
+    Q_OBJECT
+public:
+    // `currentupd` is the main window's version holder, read at each showing.
+    explicit TForm8(QLineEdit& currentupd, QWidget* parent = nullptr);
+
+    void FormShow();
+    void FormClick();
+    void LMDScrollText1Click();
+
+    ui::EffectLabel* sLabelFX1 = nullptr;
+    QLabel* LMDLabelFill1 = nullptr;
+    ui::ScrollText* LMDScrollText1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QLineEdit& m_currentupd;
+};
+
+} // namespace velmora
