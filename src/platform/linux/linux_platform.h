@@ -1,0 +1,103 @@
+#pragma once
+
+// The Linux implementations of the platform services. They are declared here so
+// that tests can build them with other roots (a /proc fixture, a sound device).
+
+#include "platform/platform.h"
+
+#include <string>
+#include <vector>
+
+namespace velmora::linuxos {
+
+class LinuxFolders : public Folders {
+public:
+    std::string exeFolder() const override;
+    std::string exePath() const override;
+    std::string programFilesFolder() const override;
+    std::string tempFolder() const override;
+    std::string appDataFolder() const override;
+};
+
+class LinuxFiles : public Files {
+public:
+    bool fileExists(const std::string& path) const override;
+    bool folderExists(const std::string& path) const override;
+    bool removeFile(const std::string& path) override;
+    bool createFolder(const std::string& path) override;
+    bool renameFile(const std::string& from, const std::string& to) override;
+    bool copyFile(const std::string& from, const std::string& to) override;
+    bool moveFile(const std::string& from, const std::string& to) override;
+    std::vector<FolderEntry> listFolder(const std::string& path) const override;
+    std::string readFile(const std::string& path) const override;
+    void writeFile(const std::string& path, const std::string& bytes) override;
+    void appendFile(const std::string& path, const std::string& bytes) override;
+};
+
+// Processes under a proc file system root ("/proc" on a running system).
+class LinuxProcesses : public Processes {
+public:
+    explicit LinuxProcesses(std::string procRoot = "/proc")
+        : m_root(std::move(procRoot)) {}
+    std::vector<ProcessEntry> list() const override;
+    bool terminate(std::uint32_t pid) override;
+
+private:
+    std::string m_root;
+};
+
+class LinuxLauncher : public Launcher {
+public:
+    void launch(const std::string& program, const std::string& parameters,
+                const std::string& workingFolder) override;
+    void shellOpen(const std::string& target) override;
+    void startInstance(const std::string& exePath) override;
+    std::string findProgram(const std::string& program) const override;
+};
+
+// Starts `path` (a full path or a name on PATH) with exactly `arguments`, in a
+// session of its own with standard input and output on /dev/null, in
+// `workingFolder` (empty: ours). Returns the process id, or 0 when it could not
+// be started. Nothing waits for the program.
+int spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingFolder);
+
+class LinuxPlayerLibrary : public PlayerLibrary {
+public:
+    explicit LinuxPlayerLibrary(std::string libraryName = "libvlc.so.5")
+        : m_name(std::move(libraryName)) {}
+    std::string version() const override;
+
+private:
+    std::string m_name;
+};
+
+class LinuxClock : public Clock {
+public:
+    LocalTime localTime() const override;
+    double nowDays() const override;
+    void sleepMs(int ms) override;
+};
+
+// Plays through an ALSA device ("default" on a running system).
+class LinuxSound : public Sound {
+public:
+    explicit LinuxSound(std::string device = "default")
+        : m_device(std::move(device)) {}
+    void playWave(std::string_view waveImage) override;
+
+private:
+    std::string m_device;
+};
+
+// A parsed RIFF/WAVE PCM image.
+struct WaveFormat {
+    int channels = 0;
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+    std::string_view samples;
+};
+// False when the image is not a PCM RIFF/WAVE image that can be played.
+bool parseWave(std::string_view image, WaveFormat& format);
+
+} // namespace velmora::linuxos

@@ -1,0 +1,17 @@
+#include "platform/linux/linux_platform.h"
+
+namespace velmora {
+
+Platform& systemPlatform() {
+    static linuxos::LinuxFolders folders;
+    static linuxos::LinuxFiles files;
+    static linuxos::LinuxProcesses processes;
+    static linuxos::LinuxLauncher launcher;
+    static linuxos::LinuxPlayerLibrary playerLibrary;
+    static linuxos::LinuxClock clock;
+    static linuxos::LinuxSound sound;
+    static Platform platform{folders, files, processes, launcher, playerLibrary, clock, sound};
+    return platform;
+}
+
+} // namespace velmora

@@ -1,0 +1,56 @@
+#include "playback/programs.h"
+
+namespace velmora {
+
+namespace {
+
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool sameIgnoringLetterCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    return true;
+}
+
+std::string_view fileNamePart(std::string_view image) {
+    const auto separator = image.find_last_of("/\\:");
+    return separator == std::string_view::npos ? image : image.substr(separator + 1);
+}
+
+} // namespace
+
+std::string livePlayerParameters(const std::string& tempFolder) {
+    return std::string(kPlayerInterface) + tempFolder + "lst.m3u";
+}
+
+std::string recordingPlayerParameters(const std::string& recordingName) {
+    return std::string(kPlayerInterface) + "Record/" + recordingName;
+}
+
+void launchPlayer(Platform& platform, const std::string& parameters, const std::string& workingFolder) {
+    platform.launcher.launch(kPlayerProgram, parameters, workingFolder);
+}
+
+void launchRecorder(Platform& platform, const std::string& parameters) {
+    platform.launcher.launch(kRecorderProgram, parameters, platform.folders.exeFolder());
+}
+
+bool imageMatches(const std::string& image, const std::string& target) {
+    return sameIgnoringLetterCase(fileNamePart(image), target) || sameIgnoringLetterCase(image, target);
+}
+
+bool reapProcesses(Processes& processes, const std::string& target) {
+    bool result = false;
+    for (const ProcessEntry& entry : processes.list()) {
+        if (imageMatches(entry.image, target))
+            result = processes.terminate(entry.pid);
+    }
+    return result;
+}
+
+} // namespace velmora
