@@ -1,0 +1,396 @@
+#include "parental/lock_list.h"
+#include "parental/unit3.h"
+#include "parental/unit4.h"
+
+#include "fake_platform.h"
+#include "ui/dialogs.h"
+#include "ui/effect_label.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace velmora {
+namespace {
+
+using ui::DialogKind;
+using ui::Dialogs;
+using Rows = std::vector<std::string>;
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Each row's exact bytes.
+Rows rowsOf(const QListWidget& list) {
+    Rows rows;
+    for (int i = 0; i < list.count(); ++i)
+        rows.push_back(list.item(i)->data(TForm3::BytesRole).toByteArray().toStdString());
+    return rows;
+}
+
+// What the user was shown, as "kind: text".
+std::vector<QString> shown() {
+    std::vector<QString> out;
+    for (const auto& d : Dialogs::shown()) {
+        const char* kind = d.kind == DialogKind::Message   ? "message"
+                           : d.kind == DialogKind::Error   ? "error"
+                           : d.kind == DialogKind::Confirm ? "confirm"
+                                                           : "modal";
+        out.push_back(QString::fromLatin1(kind) + QStringLiteral(": ") + d.text);
+    }
+    return out;
+}
+
+QString msg(const char* kindAndText) {
+    return QString::fromUtf8(kindAndText);
+}
+
+class LockWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        fake.folders.exe = dir.path().toStdString() + "/";
+        path = fake.folders.exe + "lst.lck";
+        label.setBytes("  Das Erste");
+        password.setText(QStringLiteral("Secret"));
+        form3.setAuthorizationWindow(&form4);
+        Dialogs::clearShown();
+    }
+    void TearDown() override {
+        Dialogs::setModalHook({});
+        Dialogs::clearShown();
+    }
+
+    // Shows the lock window modally as the main window does; inLock runs while
+    // it is open, inAuth while the authorization window is.
+    void openLockWindow(const std::function<void()>& inLock, const std::function<void()>& inAuth = {}) {
+        Dialogs::setModalHook([&](QDialog& window) {
+            if (&window == &form3 && inLock)
+                inLock();
+            if (&window == &form4 && inAuth)
+                inAuth();
+        });
+        Dialogs::showModal(form3);
+    }
+
+    void addSelectedChannel() {
+        form3.lst1->setCurrentRow(0);
+        form3.sButton2->click();
+    }
+
+    // Opens the lock window, adds the channel the main label shows, closes.
+    void addChannel(const std::string& labelBytes) {
+        label.setBytes(labelBytes);
+        openLockWindow([&] { addSelectedChannel(); });
+    }
+
+    // Opens the lock window, presses "Erase List", types the password and
+    // presses OK with the given answer queued for the confirmation.
+    void erase(const QString& typed, bool answer, const std::function<void()>& afterOk = {}) {
+        openLockWindow([&] { form3.sButton3->click(); },
+                       [&] {
+                           form4.sEdit1->setText(typed);
+                           Dialogs::setNextAnswer(answer);
+                           form4.sButton1->click();
+                           if (afterOk)
+                               afterOk();
+                       });
+    }
+
+    QTemporaryDir dir;
+    testing::FakePlatform fake;
+    ui::EffectLabel label;
+    QLineEdit password;
+    TForm3 form3{fake.platform, label};
+    TForm4 form4{fake.platform, password, form3};
+    std::string path;
+};
+
+TEST_F(LockWindows, ShowingOffersTheChannelUnselectedAndCreatesAnEmptyList) {
+    form3.sLabel1->setText(QStringLiteral("Done"));
+    openLockWindow([&] {
+        EXPECT_EQ(form3.windowTitle(), QStringLiteral("Parental Lock System"));
+        EXPECT_EQ(rowsOf(*form3.lst1), Rows{"  Das Erste"});
+        EXPECT_EQ(form3.lst1->item(0)->text(), QStringLiteral("  Das Erste"));
+        EXPECT_TRUE(form3.lst1->selectedItems().isEmpty());
+        EXPECT_TRUE(form3.sLabel1->text().isEmpty());
+        EXPECT_FALSE(form3.sButton4->isVisible());
+        EXPECT_FALSE(form3.Memo1->isVisible());
+        EXPECT_TRUE(form3.sButton2->isVisible());
+    });
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(readBytes(path), "");
+}
+
+TEST_F(LockWindows, AddingWithoutASelectedRowAddsNothing) {
+    openLockWindow([&] { form3.sButton2->click(); });
+    EXPECT_EQ(shown(),
+              (std::vector<QString>{msg("modal: TForm3"), msg("message: Error ! Database Not Found!")}));
+    EXPECT_EQ(readBytes(path), "");
+    EXPECT_EQ(form3.lst2->count(), 0);
+}
+
+// The entry is the label's bytes exactly as the receiver sent them, whatever
+// letters they hold, even when they are not valid in the locale's encoding;
+// and the lock test then refuses that channel.
+TEST_F(LockWindows, OneAdditionStoresTheLabelBytesAndAnEmptyLine) {
+    const std::string labels[] = {
+        "  Das Erste",
+        "  \xc3\x84rzte TV \xd0\x9f\xd0\xb5\xd1\x80\xd0\xb2\xd1\x8b\xd0\xb9", // UTF-8: Ärzte TV Первый
+        "  \xc4rzte\xff TV",                                                  // Latin-1, not UTF-8
+        "Lib version: 1.0.5",                                                 // before any channel was shown
+    };
+    for (const std::string& entry : labels) {
+        SCOPED_TRACE(entry);
+        std::filesystem::remove(path);
+        Dialogs::clearShown();
+        addChannel(entry);
+        EXPECT_EQ(shown(), std::vector<QString>{msg("modal: TForm3")});
+        EXPECT_EQ(readBytes(path), entry + "\r\n\r\n");
+        EXPECT_EQ(std::filesystem::file_size(path), entry.size() + 4);
+        EXPECT_EQ(rowsOf(*form3.lst2), (Rows{entry, ""}));
+        const std::string lockText = lock_list::readLockText(fake.platform.files, path);
+        EXPECT_TRUE(lock_list::isLocked(entry, lockText));
+        EXPECT_FALSE(lock_list::isLocked("  ZDF", lockText));
+    }
+}
+
+TEST_F(LockWindows, TheSameChannelTwiceIsStoredTwice) {
+    openLockWindow([&] {
+        addSelectedChannel();
+        addSelectedChannel();
+    });
+    EXPECT_EQ(readBytes(path), "  Das Erste\r\n\r\n  Das Erste\r\n\r\n");
+    EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  Das Erste", "", "  Das Erste", ""}));
+}
+
+// The stored list shows the list as it stood after this run's last addition,
+// not what the file holds when the window opens.
+TEST_F(LockWindows, ReopeningShowsTheLastAdditionOfTheRun) {
+    writeBytes(path, "  Old\r\n\r\n");
+    openLockWindow([&] { EXPECT_EQ(form3.lst2->count(), 0); });
+
+    addChannel("  A");
+    writeBytes(path, "  X\r\n");
+    label.setBytes("  B");
+    openLockWindow([&] {
+        EXPECT_EQ(rowsOf(*form3.lst1), Rows{"  B"});
+        EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  Old", "", "  A", ""}));
+    });
+}
+
+TEST_F(LockWindows, ListDeletedWhileOpenMakesAnAdditionDoNothing) {
+    addChannel("  A");
+    Dialogs::clearShown();
+    openLockWindow([&] {
+        std::filesystem::remove(path);
+        addSelectedChannel();
+    });
+    EXPECT_EQ(shown(), std::vector<QString>{msg("modal: TForm3")});
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  A", ""}));
+}
+
+TEST_F(LockWindows, AFailedWriteIsReportedAndTheStoredListKept) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "needs /dev/full";
+    addChannel("  A");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/full", path); // every write fails: no space
+    Dialogs::clearShown();
+    openLockWindow([&] {
+        addSelectedChannel();
+        EXPECT_TRUE(form3.isVisible());
+    });
+    EXPECT_EQ(shown(),
+              (std::vector<QString>{msg("modal: TForm3"), msg("message: Error ! Database Not Found!")}));
+    EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  A", ""}));
+}
+
+// When the empty list cannot be created the window still opens, reports the
+// failure and keeps the row of its previous opening.
+TEST_F(LockWindows, ShowReportsAListThatCannotBeCreated) {
+    openLockWindow({});
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    label.setBytes("  B");
+    Dialogs::clearShown();
+    bool opened = false;
+    openLockWindow([&] { opened = form3.isVisible(); });
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(Dialogs::shown().size(), 2u);
+    EXPECT_EQ(Dialogs::shown()[1].kind, DialogKind::Error);
+    EXPECT_TRUE(Dialogs::shown()[1].text.contains(QString::fromStdString(path)))
+        << Dialogs::shown()[1].text.toStdString();
+    EXPECT_EQ(rowsOf(*form3.lst1), Rows{"  Das Erste"});
+}
+
+TEST_F(LockWindows, OkClosesAndEraseListLeadsToAuthorization) {
+    bool authorizationShown = false;
+    openLockWindow(
+        [&] {
+            form3.sButton3->click();
+            EXPECT_TRUE(form3.isVisible());
+            form3.sButton1->click();
+            EXPECT_FALSE(form3.isVisible());
+        },
+        [&] {
+            authorizationShown = form4.isVisible();
+            EXPECT_EQ(form4.windowTitle(), QStringLiteral("Authorization"));
+            EXPECT_EQ(form4.sEdit1->echoMode(), QLineEdit::Password);
+        });
+    EXPECT_TRUE(authorizationShown);
+}
+
+// Only the exact receiver password leads to the erase confirmation; anything
+// else is refused and leaves the window open with the typed text.
+TEST_F(LockWindows, PasswordCheck) {
+    const struct {
+        const char* receiver;
+        const char* typed;
+        bool accepted;
+    } cases[] = {
+        {"Secret", "Secret", true},
+        {"Secret", "secret", false},
+        {"Secret", "SECRET", false},
+        {"", "", true},
+        {"Secret", "", false},
+        {"Secret", "Secret ", false},
+        {"", "x", false},
+        {"Gr\xc3\xbc\xc3\x9f", "Gr\xc3\xbc\xc3\x9f", true},
+    };
+    writeBytes(path, "  A\r\n\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.receiver) + " / " + c.typed);
+        password.setText(QString::fromUtf8(c.receiver));
+        Dialogs::clearShown();
+        bool stillOpen = false;
+        erase(QString::fromUtf8(c.typed), false, [&] { stillOpen = form4.isVisible(); });
+        const QString outcome =
+            c.accepted ? msg("confirm: Erase Data List ?! ") : msg("message: Wrong Password");
+        EXPECT_EQ(shown(), (std::vector<QString>{msg("modal: TForm3"), msg("modal: TForm4"), outcome}));
+        EXPECT_EQ(stillOpen, !c.accepted);
+        EXPECT_EQ(form4.sEdit1->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(readBytes(path), "  A\r\n\r\n");
+    }
+}
+
+TEST_F(LockWindows, CancelKeepsTheListAndSaysSo) {
+    addChannel("  A");
+    bool stillOpen = true;
+    erase(QStringLiteral("Secret"), false, [&] {
+        stillOpen = form4.isVisible();
+        EXPECT_TRUE(form3.isVisible());
+    });
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(form3.sLabel1->text(), QStringLiteral("Operation Aborted By User!"));
+    EXPECT_EQ(readBytes(path), "  A\r\n\r\n");
+}
+
+TEST_F(LockWindows, YesEmptiesTheListButNotTheStoredList) {
+    addChannel("  A");
+    addChannel("  B");
+    bool stillOpen = true;
+    erase(QStringLiteral("Secret"), true, [&] { stillOpen = form4.isVisible(); });
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(form3.sLabel1->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    EXPECT_FALSE(lock_list::isLocked("  A", lock_list::readLockText(fake.platform.files, path)));
+    EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  A", "", "  B", ""}));
+    EXPECT_TRUE(form3.Memo1->toPlainText().isEmpty());
+
+    // The next opening empties the status line.
+    openLockWindow([&] { EXPECT_TRUE(form3.sLabel1->text().isEmpty()); });
+}
+
+TEST_F(LockWindows, AFailedEraseIsReportedAndLeavesTheWindowOpen) {
+    bool stillOpen = false;
+    openLockWindow(
+        [&] {
+            std::filesystem::remove(path);
+            std::filesystem::create_directory(path); // cannot be written as a file
+            form3.sButton3->click();
+        },
+        [&] {
+            form4.sEdit1->setText(QStringLiteral("Secret"));
+            Dialogs::setNextAnswer(true);
+            form4.sButton1->click();
+            stillOpen = form4.isVisible();
+        });
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(Dialogs::shown().size(), 4u);
+    EXPECT_EQ(Dialogs::shown()[2].text, QStringLiteral("Erase Data List ?! "));
+    EXPECT_EQ(Dialogs::shown()[3].kind, DialogKind::Error);
+    EXPECT_NE(form3.sLabel1->text(), QStringLiteral("Done"));
+}
+
+TEST_F(LockWindows, TheTypedPasswordIsThereAtTheNextOpening) {
+    erase(QStringLiteral("Secre"), true);
+    openLockWindow([&] { form3.sButton3->click(); },
+                   [&] {
+                       EXPECT_EQ(form4.sEdit1->text(), QStringLiteral("Secre"));
+                       EXPECT_EQ(form4.sEdit1->echoMode(), QLineEdit::Password);
+                   });
+}
+
+// Lists the window never wrote: several megabytes, binary bytes, no line end.
+// The window opens, an addition keeps every byte before it, and the lock test
+// finds both the old and the new entries.
+TEST_F(LockWindows, LargeAndBinaryListsStayWhole) {
+    std::string manyLines;
+    for (int i = 0; manyLines.size() < 4 * 1024 * 1024; ++i)
+        manyLines += "  Channel " + std::to_string(i) + "\r\n\r\n";
+    std::string binary(4 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) {
+        const char byte = static_cast<char>(i * 131 % 256);
+        binary[i] = byte == '\r' || byte == '\n' ? '\x01' : byte;
+    }
+    binary += "  Kanal \xe4";
+    const struct {
+        const char* name;
+        std::string content;
+        std::string oldEntry;
+    } cases[] = {
+        {"many lines", manyLines, "  Channel 1000"},
+        {"binary, no line end", binary, "  Kanal \xe4"},
+        {"bare line feeds", "  One\n\n  Two", "  Two"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.content);
+        Dialogs::clearShown();
+        addChannel("  New");
+        EXPECT_EQ(shown(), std::vector<QString>{msg("modal: TForm3")});
+        const std::string after = readBytes(path);
+        ASSERT_EQ(after.size(), c.content.size() + 9);
+        EXPECT_TRUE(after == c.content + "  New\r\n\r\n");
+        EXPECT_EQ(rowsOf(*form3.lst2), lock_list::splitLines(after));
+        const std::string lockText = lock_list::readLockText(fake.platform.files, path);
+        EXPECT_TRUE(lock_list::isLocked(c.oldEntry, lockText));
+        EXPECT_TRUE(lock_list::isLocked("  New", lockText));
+    }
+}
+
+} // namespace
+} // namespace velmora
