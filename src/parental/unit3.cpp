@@ -19,8 +19,19 @@ namespace velmora {
 
 namespace {
 
+// Longest row text shown. A list written by something else can hold a line of
+// megabytes; laying out such a row takes seconds at every repaint. The row
+// keeps all its bytes, only its shown text is cut.
+constexpr qsizetype kLongestShownRow = 1024;
+
 QListWidgetItem* rowOf(const std::string& bytes) {
-    auto* item = new QListWidgetItem(ui::fromBytes(bytes));
+    QString text = ui::fromBytes(bytes);
+    if (text.size() > kLongestShownRow) {
+        text.truncate(text.at(kLongestShownRow - 1).isHighSurrogate() ? kLongestShownRow - 1
+                                                                      : kLongestShownRow);
+        text += QChar(0x2026); // ellipsis
+    }
+    auto* item = new QListWidgetItem(text);
     item->setData(TForm3::BytesRole, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     return item;
 }

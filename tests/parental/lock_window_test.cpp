@@ -386,6 +386,10 @@ TEST_F(LockWindows, LargeAndBinaryListsStayWhole) {
         ASSERT_EQ(after.size(), c.content.size() + 9);
         EXPECT_TRUE(after == c.content + "  New\r\n\r\n");
         EXPECT_EQ(rowsOf(*form3.lst2), lock_list::splitLines(after));
+        // A row of megabytes is shown cut short (laying it out would stall
+        // every repaint); its bytes stay whole.
+        for (int i = 0; i < form3.lst2->count(); ++i)
+            ASSERT_LE(form3.lst2->item(i)->text().size(), 1025) << "row " << i;
         const std::string lockText = lock_list::readLockText(fake.platform.files, path);
         EXPECT_TRUE(lock_list::isLocked(c.oldEntry, lockText));
         EXPECT_TRUE(lock_list::isLocked("  New", lockText));
