@@ -28,6 +28,7 @@ TForm4::TForm4(Platform& platform, QLineEdit& passwordEdit, TForm3& lockWindow, 
     sEdit1 = new QLineEdit(sGroupBox1);
     sEdit1->setObjectName(QStringLiteral("sEdit1"));
     sEdit1->setEchoMode(QLineEdit::Password);
+    sEdit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // '*'
     sButton1 = new QPushButton(QStringLiteral("OK"), sGroupBox1);
     sButton1->setObjectName(QStringLiteral("sButton1"));
     sButton1->setDefault(true);
