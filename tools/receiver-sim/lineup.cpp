@@ -1,0 +1,80 @@
+#include "lineup.h"
+
+#include <cstdio>
+
+namespace velmora::sim {
+
+namespace {
+
+std::string reference(int serviceType, int sid, int tsid, int onid, const char* ns) {
+    char text[96];
+    std::snprintf(text, sizeof text, "1:0:%x:%x:%x:%x:%s:0:0:0:", serviceType, sid, tsid, onid, ns);
+    return text;
+}
+
+Service tv(const char* name, int sid, int tsid, int onid, const char* ns, int pmt, int video, int audio) {
+    return Service{name, reference(1, sid, tsid, onid, ns), false, pmt, video, audio, video};
+}
+
+Lineup makeLineup() {
+    Lineup l;
+    l.services = {
+        tv("Das Erste", 0x6dca, 0x44d, 1, "c00000", 0x64, 0xa2, 0x58),
+        tv("ZDF", 0x6d66, 0x437, 1, "c00000", 0x65, 0x6e, 0x78),
+        tv("T\xc3\xa9l\xc3\xa9 Fran\xc3\xa7"
+           "aise \xc3\x9c"
+           "bersee",
+           0x2261, 0x3f2, 1, "c00000", 0x66, 0xa4, 0x5a),
+        tv("News", 0x1c2f, 0x7e5, 1, "c00000", 0x67, 0xa6, 0x5c),
+        tv("News Channel", 0x1c30, 0x7e5, 1, "c00000", 0x68, 0xa8, 0x5e),
+        tv("World Documentaries and Natural History Channel International HD Extra", 0x2ef4, 0x421, 1,
+           "c00000", 0x69, 0xaa, 0x60),
+        tv("Sport 1", 0x3a9c, 0x3fb, 1, "c00000", 0x6a, 0xac, 0x62),
+        Service{"Radio Velmora FM", reference(2, 0x6dd1, 0x44d, 1, "c00000"), true, 0x6b, 0, 0x64, 0x1ff},
+    };
+    auto bouquet = [](const char* name, const char* file, std::vector<int> services) {
+        return Bouquet{name,
+                       std::string("1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"") + file + "\" ORDER BY bouquet",
+                       std::move(services)};
+    };
+    l.bouquets = {
+        bouquet("Favourites (TV)", "userbouquet.favourites.tv", {0, 1, 2, 3, 4, 5, 6}),
+        bouquet("News", "userbouquet.news.tv", {3, 4, 0}),
+        bouquet("Documentaries", "userbouquet.documentaries.tv", {5, 2}),
+        bouquet("Radio", "userbouquet.radio.tv", {7}),
+    };
+    return l;
+}
+
+} // namespace
+
+int Lineup::find(const std::string& reference) const {
+    for (std::size_t i = 0; i < services.size(); ++i)
+        if (services[i].reference == reference)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const Lineup& defaultLineup() {
+    static const Lineup lineup = makeLineup();
+    return lineup;
+}
+
+std::string streamPath(const Service& service) {
+    char pid[8];
+    std::string path = "0";
+    auto add = [&](int value) {
+        std::snprintf(pid, sizeof pid, ",%04x", value);
+        path += pid;
+    };
+    add(service.pmtPid);
+    if (service.videoPid)
+        add(service.videoPid);
+    add(service.audioPid);
+    if (service.pcrPid != service.pmtPid && service.pcrPid != service.videoPid &&
+        service.pcrPid != service.audioPid)
+        add(service.pcrPid);
+    return path;
+}
+
+} // namespace velmora::sim

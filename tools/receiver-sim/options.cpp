@@ -1,0 +1,255 @@
+#include "options.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace velmora::sim {
+
+namespace {
+
+bool parseInt(const std::string& text, int& value, int low, int high) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size() || v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseFlag(const std::string& text, bool& value) {
+    if (text == "1" || text == "on" || text == "true" || text == "yes") {
+        value = true;
+        return true;
+    }
+    if (text == "0" || text == "off" || text == "false" || text == "no") {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool parseUpdateFault(const std::string& text, UpdateFault& fault) {
+    std::string kind = text.substr(0, text.find(':'));
+    fault.file = text.size() > kind.size() ? text.substr(kind.size() + 1) : std::string{};
+    if (kind == "stall")
+        fault.kind = UpdateFaultKind::Stall;
+    else if (kind == "truncate")
+        fault.kind = UpdateFaultKind::Truncate;
+    else if (kind == "badsig")
+        fault.kind = UpdateFaultKind::BadSignature;
+    else if (kind == "missing")
+        fault.kind = UpdateFaultKind::Missing;
+    else
+        return false;
+    return true;
+}
+
+std::string applySetting(Behaviour& b, const std::string& name, const std::string& value) {
+    if (name == "web_lock") {
+        if (!parseFlag(value, b.webLock))
+            return "web_lock takes 1 or 0";
+    } else if (name == "password") {
+        b.password = value;
+    } else if (name == "version_text") {
+        b.versionText = value;
+    } else if (name == "old_image") {
+        if (value == "enigma" || value == "unknown")
+            b.versionText = value;
+        else
+            return "old_image takes enigma or unknown";
+    } else if (name == "slow_ms") {
+        if (!parseInt(value, b.slowMs, 0, 600000))
+            return "slow_ms takes milliseconds";
+    } else if (name == "close_early") {
+        if (value == "0" || value == "off")
+            b.closeEarly = CloseEarly::Off;
+        else if (value == "1" || value == "request")
+            b.closeEarly = CloseEarly::BeforeAnswer;
+        else if (value == "body")
+            b.closeEarly = CloseEarly::MidBody;
+        else
+            return "close_early takes request, body or off";
+    } else if (name == "trailing_newline") {
+        b.trailingNewline.clear();
+        std::stringstream list(value == "1"   ? std::string("getcurrent")
+                               : value == "0" ? std::string()
+                                              : value);
+        for (std::string page; std::getline(list, page, ',');) {
+            if (page != "getcurrent" && page != "version" && page != "m3u")
+                return "trailing_newline takes getcurrent, version and m3u, separated by commas";
+            b.trailingNewline.insert(page);
+        }
+    } else if (name == "update_version") {
+        b.updateVersion = value;
+    } else if (name == "update_fault") {
+        b.updateFaults.clear();
+        std::stringstream list(value);
+        for (std::string item; std::getline(list, item, ',');) {
+            UpdateFault fault;
+            if (!parseUpdateFault(item, fault))
+                return "update_fault takes stall, truncate, badsig or missing, each optionally :FILE";
+            b.updateFaults.push_back(fault);
+        }
+    } else {
+        return "unknown setting " + name;
+    }
+    return {};
+}
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    Options& o = parsed.options;
+    auto fail = [&](std::string message) {
+        parsed.error = std::move(message);
+        return parsed;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string arg = arguments[i];
+        std::string value;
+        bool hasValue = false;
+        if (std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+        auto need = [&]() -> bool {
+            if (hasValue)
+                return true;
+            if (i + 1 >= arguments.size())
+                return false;
+            value = arguments[++i];
+            return true;
+        };
+        auto port = [&](int& target) -> std::string {
+            if (!need() || !parseInt(value, target, 0, 65535))
+                return arg + " takes a port number (0: any free port)";
+            return {};
+        };
+        std::string error;
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+        } else if (arg == "--receiver-port") {
+            error = port(o.receiverPort);
+        } else if (arg == "--stream-port") {
+            error = port(o.streamPort);
+        } else if (arg == "--update-port") {
+            error = port(o.updatePort);
+        } else if (arg == "--password") {
+            if (!need())
+                return fail("--password takes a text");
+            o.behaviour.password = value;
+        } else if (arg == "--no-web-lock") {
+            o.behaviour.webLock = false;
+        } else if (arg == "--old-image") {
+            if (!need())
+                return fail("--old-image takes enigma or unknown");
+            error = applySetting(o.behaviour, "old_image", value);
+        } else if (arg == "--version-text") {
+            if (!need())
+                return fail("--version-text takes a text");
+            o.behaviour.versionText = value;
+        } else if (arg == "--slow-ms") {
+            if (!need())
+                return fail("--slow-ms takes milliseconds");
+            error = applySetting(o.behaviour, "slow_ms", value);
+        } else if (arg == "--close-early") {
+            error = applySetting(o.behaviour, "close_early", hasValue ? value : "request");
+        } else if (arg == "--trailing-newline") {
+            error = applySetting(o.behaviour, "trailing_newline", hasValue ? value : "getcurrent");
+        } else if (arg == "--no-service") {
+            o.noService = true;
+        } else if (arg == "--update-dir") {
+            if (!need())
+                return fail("--update-dir takes a folder");
+            o.updateDir = value;
+        } else if (arg == "--update-version") {
+            if (!need())
+                return fail("--update-version takes a text");
+            o.behaviour.updateVersion = value;
+        } else if (arg == "--update-fault") {
+            UpdateFault fault;
+            if (!need() || !parseUpdateFault(value, fault))
+                return fail("--update-fault takes stall, truncate, badsig or missing, optionally :FILE");
+            o.behaviour.updateFaults.push_back(fault);
+        } else if (arg == "--key-file") {
+            if (!need())
+                return fail("--key-file takes a file name");
+            o.keyFile = value;
+        } else if (arg == "--stream-file") {
+            if (!need())
+                return fail("--stream-file takes a file name");
+            o.streamFile = value;
+        } else if (arg == "--stream-rate") {
+            int rate = 0;
+            if (!need() || !parseInt(value, rate, 0, 1 << 30))
+                return fail("--stream-rate takes bytes per second (0: as fast as the client reads)");
+            o.streamRate = rate;
+        } else {
+            return fail("unknown argument: " + arguments[i]);
+        }
+        if (!error.empty())
+            return fail(error);
+    }
+    return parsed;
+}
+
+std::string usage(const std::string& program) {
+    return "Usage: " + program + R"( [options]
+
+Simulates an Enigma-1 satellite receiver (its web interface and its stream
+server) and the Velmora Player update server, all on 127.0.0.1.
+
+When the three servers listen, one JSON line goes to standard output:
+  {"receiver":P,"stream":P,"update":P,"update_key":"<Base64>","control":"<token>"}
+update_key is the Ed25519 public key the update files are signed with (the
+"Update Key" setting); control is the secret of the control path below. Every
+request is logged on standard error. SIGTERM or SIGINT ends the simulator.
+
+Open http://root:<password>@127.0.0.1:<receiver>/body?mode=zap&zapmode=0&zapsubmode=4
+in a browser to see the channel page and zap.
+
+Ports (0, the default, picks a free port; never use 8080, the zap page's player control):
+  --receiver-port N      the receiver's web interface
+  --stream-port N        the receiver's stream server (what /video.m3u names)
+  --update-port N        the update server
+
+Receiver:
+  --password TEXT        root password (default "dreambox")
+  --no-web-lock          answer pages without credentials
+  --version-text TEXT    answer of /version (default "release 1.0.9, 15.01.2006")
+  --old-image KIND       /version as old images answer it: enigma or unknown
+  --slow-ms N            wait N ms before every answer of the web interface
+  --close-early[=WHEN]   close the connection early: request (default: after the
+                         request, answering nothing) or body (halfway through the body)
+  --trailing-newline[=PAGES]
+                         end answers with a line feed; PAGES: getcurrent (default),
+                         version, m3u, separated by commas
+  --no-service           start with no service running (/channels/getcurrent: -1)
+  --stream-file FILE     loop this transport stream instead of the built-in one
+  --stream-rate N        stream N bytes per second (0: as fast as the client reads;
+                         default: the file's own rate)
+
+Update server (files under /_Brivolt/DMB/VelmoraUltraLight/):
+  --update-dir DIR       serve version.vrs, features.fts, the program and the two
+                         installers from DIR (default: built-in small files)
+  --update-version TEXT  built-in version.vrs (default "v3.0 Build 21042010")
+  --key-file FILE        sign with this key (Base64 of the 32-byte seed or the
+                         64-byte secret key); created with a new key when missing
+  --update-fault KIND[:FILE]
+                         stall (half the body, then silence), truncate (full length
+                         announced, half sent, then close), badsig (a wrong .sig),
+                         missing (404); FILE: a file name on the server, default
+                         every executable; may be given more than once
+
+Control path (no credentials; the token comes from the JSON line):
+  GET /_sim/<token>/set?name=value&...   names: web_lock, password, version_text,
+      old_image, slow_ms, close_early, trailing_newline, update_version,
+      update_fault (comma-separated list, empty clears), service (a service
+      reference, or none)
+  GET /_sim/<token>/state                the settings and the current service as JSON
+)";
+}
+
+} // namespace velmora::sim

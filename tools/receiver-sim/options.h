@@ -1,0 +1,62 @@
+#pragma once
+
+// Command line and run-time settings of the simulator.
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmora::sim {
+
+enum class CloseEarly { Off, BeforeAnswer, MidBody };
+
+enum class UpdateFaultKind { Stall, Truncate, BadSignature, Missing };
+
+struct UpdateFault {
+    UpdateFaultKind kind;
+    std::string file; // the file's name on the server (decoded); empty: every executable
+};
+
+// What a request can change while the simulator runs.
+struct Behaviour {
+    bool webLock = true;
+    std::string password = "dreambox";
+    std::string versionText = "release 1.0.9, 15.01.2006";
+    int slowMs = 0;
+    CloseEarly closeEarly = CloseEarly::Off;
+    std::set<std::string> trailingNewline; // "getcurrent", "version", "m3u"
+    std::string updateVersion = "v3.0 Build 21042010";
+    std::vector<UpdateFault> updateFaults;
+};
+
+struct Options {
+    int receiverPort = 0;
+    int streamPort = 0;
+    int updatePort = 0;
+    std::string updateDir;  // empty: built-in files
+    std::string keyFile;    // empty: a new key pair for this run
+    std::string streamFile; // empty: the built-in test picture
+    double streamRate = -1; // bytes per second; negative: the file's own rate; 0: unpaced
+    bool noService = false; // start with no service running
+    Behaviour behaviour;
+};
+
+struct ParsedArguments {
+    Options options;
+    bool help = false;
+    std::string error; // non-empty: the arguments are wrong
+};
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments);
+std::string usage(const std::string& program);
+
+// Applies one setting by name ("web_lock", "password", "version_text",
+// "old_image", "slow_ms", "close_early", "trailing_newline", "update_version",
+// "update_fault"), as the command line and the control path both do. Returns
+// an error text, or empty when applied.
+std::string applySetting(Behaviour& behaviour, const std::string& name, const std::string& value);
+
+// "stall", "truncate", "badsig" or "missing", optionally ":" and a file name.
+bool parseUpdateFault(const std::string& text, UpdateFault& fault);
+
+} // namespace velmora::sim

@@ -1,0 +1,562 @@
+#include "simulator.h"
+
+#include "embedded.h"
+#include "lineup.h"
+#include "net.h"
+#include "ts.h"
+#include "update_files.h"
+#include "zap_page.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+namespace velmora::sim {
+
+namespace {
+
+struct Answer {
+    int status = 200;
+    std::vector<Header> headers;
+    std::string body;
+};
+
+// Error pages carry no length: their end is the end of the connection.
+Answer errorPage(int status) {
+    std::string code = std::to_string(status);
+    Answer a;
+    a.status = status;
+    a.headers = {{"Connection", "close"}, {"Content-Type", "text/html"}};
+    a.body = "<html><head><title>Error " + code + "</title></head><body><h1>Error " + code + ": " +
+             reasonPhrase(status) + "</h1></body></html>\n";
+    return a;
+}
+
+Answer page(std::string contentType, std::string body) {
+    Answer a;
+    a.headers = {{"Connection", "close"},
+                 {"Content-Length", std::to_string(body.size())},
+                 {"Content-Type", std::move(contentType)}};
+    a.body = std::move(body);
+    return a;
+}
+
+std::string yesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+const char* staticType(const std::string& name) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".css") == 0)
+        return "text/css";
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".js") == 0)
+        return "text/javascript";
+    return nullptr;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+struct Simulator::Impl {
+    explicit Impl(Options o)
+        : options(std::move(o))
+        , behaviour(options.behaviour)
+        , lineup(defaultLineup())
+        , receiver("receiver", [this](int fd) { serveReceiver(fd); })
+        , streamer("stream", [this](int fd) { serveStream(fd); })
+        , updater("update", [this](int fd) { serveUpdate(fd); }) {}
+
+    Options options;
+    std::mutex mutex;
+    Behaviour behaviour;
+    const Lineup& lineup;
+    int current = -1; // running service, -1: none
+    int curBouquet = 0;
+    int curChannel = -1;
+    std::atomic<std::uint64_t> generation{0};     // raised by every zap and /video.m3u: cuts the streams
+    std::vector<std::unique_ptr<TsFile>> streams; // per service
+    double rate = 0;
+    SigningKey key{};
+    std::string token;
+    TcpServer receiver;
+    TcpServer streamer;
+    TcpServer updater;
+
+    Behaviour snapshot() {
+        std::lock_guard lock(mutex);
+        return behaviour;
+    }
+
+    void select(int service, int bouquet, int channel) {
+        std::lock_guard lock(mutex);
+        current = service;
+        if (service >= 0) {
+            const auto& bouquets = lineup.bouquets;
+            bool valid =
+                bouquet >= 0 && bouquet < static_cast<int>(bouquets.size()) && channel >= 0 &&
+                channel < static_cast<int>(bouquets[static_cast<std::size_t>(bouquet)].services.size()) &&
+                bouquets[static_cast<std::size_t>(bouquet)].services[static_cast<std::size_t>(channel)] ==
+                    service;
+            if (!valid) {
+                // Show the service where it first appears.
+                for (std::size_t b = 0; b < bouquets.size() && !valid; ++b)
+                    for (std::size_t c = 0; c < bouquets[b].services.size() && !valid; ++c)
+                        if (bouquets[b].services[c] == service) {
+                            bouquet = static_cast<int>(b);
+                            channel = static_cast<int>(c);
+                            valid = true;
+                        }
+            }
+            curBouquet = bouquet;
+            curChannel = channel;
+        }
+        ++generation;
+    }
+
+    void prepareStreams() {
+        std::string bytes;
+        if (!options.streamFile.empty()) {
+            bytes = readFile(options.streamFile);
+        } else {
+            const EmbeddedFile* file = embeddedFile("test-pattern.ts");
+            if (!file)
+                throw std::runtime_error("no built-in stream");
+            bytes = std::string(contents(*file));
+        }
+        TsFile source(std::move(bytes));
+        rate = options.streamRate >= 0 ? options.streamRate : source.bytesPerSecond();
+        int video = source.videoPid() >= 0 ? source.videoPid() : source.pcrPid();
+        for (const Service& s : lineup.services) {
+            std::map<int, int> pids{{source.pmtPid(), s.pmtPid}};
+            // A radio service carries the picture's packets as its clock reference.
+            pids[video] = s.videoPid ? s.videoPid : s.pcrPid;
+            if (source.audioPid() >= 0)
+                pids[source.audioPid()] = s.audioPid;
+            streams.push_back(std::make_unique<TsFile>(source.remapped(pids)));
+        }
+    }
+
+    // --- receiver web interface ---
+
+    void serveReceiver(int fd) {
+        Connection connection(fd);
+        const std::atomic<bool>& stop = receiver.stopping();
+        std::string head;
+        if (!readHead(fd, head, stop, 10000, false))
+            return;
+        Request request;
+        if (!parseRequest(head, request)) {
+            Answer a = errorPage(400);
+            sendAll(fd, formatAnswer("HTTP/1.0", a.status, a.headers, a.body), stop);
+            std::string line = head.substr(0, head.find_first_of("\r\n"));
+            logLine("receiver: " + line +
+                    " -> 400, credentials: " + yesNo(head.find("uthorization:") != head.npos));
+            return;
+        }
+        bool credentials = request.header("Authorization") != nullptr;
+        std::string controlPrefix = "/_sim/" + token + "/";
+        if (request.path.rfind(controlPrefix, 0) == 0) {
+            Answer a = control(request.path.substr(controlPrefix.size()), request.query);
+            sendAll(fd, formatAnswer(request.version, a.status, a.headers, a.body), stop);
+            logLine("receiver: " + request.method + " /_sim/.../" +
+                    request.path.substr(controlPrefix.size()) +
+                    (request.query.empty() ? "" : "?" + request.query) + " -> " + std::to_string(a.status));
+            return;
+        }
+        Behaviour b = snapshot();
+        std::string logged = "receiver: " + request.method + " " + request.target;
+        if (b.closeEarly == CloseEarly::BeforeAnswer) {
+            logLine(logged + " -> closed unanswered, credentials: " + yesNo(credentials));
+            return;
+        }
+        if (b.slowMs > 0 && !sleepUnlessStopped(b.slowMs, stop))
+            return;
+        Answer a = route(request, b);
+        std::string text = formatAnswer(request.version, a.status, a.headers, a.body);
+        if (b.closeEarly == CloseEarly::MidBody) {
+            text.resize(text.size() - a.body.size() + a.body.size() / 2);
+            sendAll(fd, text, stop);
+            logLine(logged + " -> " + std::to_string(a.status) +
+                    " cut halfway, credentials: " + yesNo(credentials));
+            return;
+        }
+        sendAll(fd, text, stop);
+        logLine(logged + " -> " + std::to_string(a.status) + ", credentials: " + yesNo(credentials));
+    }
+
+    bool authorized(const Request& request, const Behaviour& b) {
+        if (!b.webLock)
+            return true;
+        std::string credentials;
+        return basicCredentials(request, credentials) && credentials == "root:" + b.password;
+    }
+
+    Answer route(const Request& request, const Behaviour& b) {
+        const std::string& path = request.path;
+        if (path.size() > 1) {
+            std::string name = path.substr(1);
+            if (const char* type = staticType(name)) {
+                const EmbeddedFile* file = embeddedFile(name);
+                if (!file)
+                    return errorPage(404);
+                if (request.method != "GET")
+                    return errorPage(405);
+                return page(type, std::string(contents(*file)));
+            }
+        }
+        auto query = parseQuery(request.query);
+        bool known = path == "/version" || path == "/channels/getcurrent" || path == "/video.m3u" ||
+                     path == "/cgi-bin/zapTo" || (path == "/body" && query["mode"] == "zap");
+        if (!known)
+            return errorPage(404);
+        if (request.method != "GET")
+            return errorPage(405);
+        if (!authorized(request, b)) {
+            Answer a = errorPage(401);
+            a.headers.emplace_back("WWW-Authenticate", "Basic realm=\"dreambox\"");
+            return a;
+        }
+        auto newline = [&](const char* name) { return b.trailingNewline.count(name) ? "\n" : ""; };
+        if (path == "/version")
+            return page("text/plain", b.versionText + newline("version"));
+        if (path == "/channels/getcurrent") {
+            std::lock_guard lock(mutex);
+            std::string name = current < 0 ? "-1" : lineup.services[static_cast<std::size_t>(current)].name;
+            return page("text/plain; charset=utf-8", name + newline("getcurrent"));
+        }
+        if (path == "/video.m3u") {
+            ++generation; // a new playlist stops the running stream
+            std::lock_guard lock(mutex);
+            std::string url;
+            if (current >= 0)
+                url = "http://127.0.0.1:" + std::to_string(streamer.port()) + "/" +
+                      streamPath(lineup.services[static_cast<std::size_t>(current)]) + newline("m3u");
+            return page("video/mpegfile", url);
+        }
+        if (path == "/cgi-bin/zapTo") {
+            auto number = [&](const char* name) {
+                try {
+                    return std::stoi(query[name]);
+                } catch (const std::exception&) {
+                    return -1;
+                }
+            };
+            if (query.count("path"))
+                select(lineup.find(query["path"]), number("curBouquet"), number("curChannel"));
+            Answer a;
+            a.status = 204;
+            a.headers = {{"Connection", "close"}, {"Content-Length", "0"}};
+            return a;
+        }
+        int bouquet, channel;
+        {
+            std::lock_guard lock(mutex);
+            bouquet = curBouquet;
+            channel = current < 0 ? -1 : curChannel;
+        }
+        return page("text/html; charset=utf-8", zapPage(lineup, bouquet, channel));
+    }
+
+    Answer control(const std::string& command, const std::string& queryText) {
+        if (command == "state")
+            return page("application/json", stateJson() + "\n");
+        if (command != "set")
+            return errorPage(404);
+        auto query = parseQuery(queryText);
+        std::string errors;
+        for (const auto& [name, value] : query) {
+            if (name == "service") {
+                int service = value == "none" ? -1 : lineup.find(value);
+                if (service < 0 && value != "none")
+                    errors += "unknown service " + value + "\n";
+                else
+                    select(service, -1, -1);
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            std::string error = applySetting(behaviour, name, value);
+            if (!error.empty())
+                errors += error + "\n";
+        }
+        if (!errors.empty()) {
+            Answer a = page("text/plain", errors);
+            a.status = 400;
+            return a;
+        }
+        return page("text/plain", "ok\n");
+    }
+
+    std::string stateJson() {
+        std::lock_guard lock(mutex);
+        const Behaviour& b = behaviour;
+        std::string newlines;
+        for (const auto& p : b.trailingNewline)
+            newlines += (newlines.empty() ? "" : ",") + p;
+        const char* close = b.closeEarly == CloseEarly::Off            ? "off"
+                            : b.closeEarly == CloseEarly::BeforeAnswer ? "request"
+                                                                       : "body";
+        return "{\"web_lock\":" + std::string(b.webLock ? "true" : "false") +
+               ",\"version_text\":" + jsonString(b.versionText) + ",\"slow_ms\":" + std::to_string(b.slowMs) +
+               ",\"close_early\":\"" + close + "\",\"trailing_newline\":" + jsonString(newlines) +
+               ",\"update_version\":" + jsonString(b.updateVersion) +
+               ",\"update_faults\":" + std::to_string(b.updateFaults.size()) + ",\"service\":" +
+               (current < 0 ? std::string("null")
+                            : jsonString(lineup.services[static_cast<std::size_t>(current)].reference)) +
+               ",\"streams_cut\":" + std::to_string(generation.load()) + "}";
+    }
+
+    // --- stream server ---
+
+    void serveStream(int fd) {
+        Connection connection(fd);
+        const std::atomic<bool>& stop = streamer.stopping();
+        std::uint64_t started = generation.load();
+        std::string line;
+        if (!readHead(fd, line, stop, 10000, true))
+            return;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        // Only the request line counts: GET /0,0064,00a2,0058 HTTP/1.0
+        std::size_t sp1 = line.find(' ');
+        std::string target = sp1 == std::string::npos
+                                 ? std::string{}
+                                 : line.substr(sp1 + 1, line.find(' ', sp1 + 1) - sp1 - 1);
+        std::set<int> pids;
+        std::string list = target.substr(std::min<std::size_t>(1, target.size()));
+        for (std::size_t at = 0; at < list.size();) {
+            std::size_t comma = list.find(',', at);
+            try {
+                pids.insert(std::stoi(list.substr(at, comma - at), nullptr, 16));
+            } catch (const std::exception&) {
+            }
+            at = comma == std::string::npos ? list.size() : comma + 1;
+        }
+        int service;
+        {
+            std::lock_guard lock(mutex);
+            service = current;
+        }
+        auto cut = [&] { return stop.load() || generation.load() != started; };
+        logLine("stream: GET " + target + " -> 200, streaming");
+        if (!sendAll(fd, "HTTP/1.1 200 OK\r\nServer: streamts (ts)\r\n\r\n", stop))
+            return;
+        std::uint64_t sent = 0;
+        std::string why = "client gone";
+        if (service < 0) {
+            // Nothing is tuned: the answer stays empty until it is cut.
+            while (!cut() && sleepUnlessStopped(100, stop)) {
+            }
+        } else {
+            TsLoop loop(*streams[static_cast<std::size_t>(service)]);
+            auto accept = [&](int pid) { return pids.count(pid) > 0; };
+            auto begin = std::chrono::steady_clock::now();
+            std::uint64_t consumed = 0;
+            std::string chunk;
+            while (!cut()) {
+                chunk.clear();
+                consumed += loop.next(chunk, 7, accept) * kTsPacket;
+                if (!chunk.empty()) {
+                    if (!sendAllUntil(fd, chunk, cut))
+                        break;
+                    sent += chunk.size();
+                }
+                if (rate > 0) {
+                    // Keep to the stream's own rate, half a second ahead.
+                    auto due = begin +
+                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(static_cast<double>(consumed) / rate - 0.5));
+                    while (!cut() && std::chrono::steady_clock::now() < due)
+                        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                            due - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+                }
+            }
+        }
+        if (stop)
+            why = "stopped";
+        else if (generation.load() != started)
+            why = "cut by a zap";
+        logLine("stream: " + target + " ended (" + why + ") after " + std::to_string(sent) + " bytes");
+    }
+
+    // --- update server ---
+
+    bool faulted(const Behaviour& b, UpdateFaultKind kind, const std::string& name) {
+        for (const UpdateFault& f : b.updateFaults) {
+            if (f.kind != kind)
+                continue;
+            if (f.file.empty() ? isExecutable(name) : f.file == name)
+                return true;
+        }
+        return false;
+    }
+
+    std::optional<std::string> updateFile(const Behaviour& b, const std::string& name) {
+        if (!options.updateDir.empty()) {
+            auto file = folderUpdateFile(options.updateDir, name);
+            if (!file && name == std::string(kProgramName) + ".exe")
+                file = folderUpdateFile(options.updateDir, kProgramName);
+            return file;
+        }
+        if (name == "version.vrs")
+            return b.updateVersion;
+        return builtinUpdateFile(name);
+    }
+
+    void serveUpdate(int fd) {
+        Connection connection(fd);
+        const std::atomic<bool>& stop = updater.stopping();
+        std::string head;
+        if (!readHead(fd, head, stop, 10000, false))
+            return;
+        Request request;
+        if (!parseRequest(head, request)) {
+            Answer a = errorPage(400);
+            sendAll(fd, formatAnswer("HTTP/1.0", a.status, a.headers, a.body), stop);
+            logLine("update: " + head.substr(0, head.find_first_of("\r\n")) + " -> 400");
+            return;
+        }
+        Behaviour b = snapshot();
+        std::string logged = "update: " + request.method + " " + request.target + " -> ";
+        auto finish = [&](const Answer& a, const std::string& note = {}) {
+            std::string text =
+                formatAnswer(request.version, a.status, a.headers, request.method == "HEAD" ? "" : a.body);
+            sendAll(fd, text, stop);
+            logLine(logged + std::to_string(a.status) + note +
+                    ", credentials: " + yesNo(request.header("Authorization") != nullptr));
+        };
+        auto notFound = [&] {
+            Answer a = page("text/html", "<html><body><h1>404 Not Found</h1></body></html>\n");
+            a.status = 404;
+            return a;
+        };
+        if (request.method != "GET" && request.method != "HEAD")
+            return finish(errorPage(405));
+        std::string folder = kUpdateFolder;
+        if (request.path.rfind(folder, 0) != 0 || request.path.find('/', folder.size()) != std::string::npos)
+            return finish(notFound());
+        std::string name = request.path.substr(folder.size());
+        bool signature = name.size() > 4 && name.compare(name.size() - 4, 4, ".sig") == 0;
+        std::string subject = signature ? name.substr(0, name.size() - 4) : name;
+        if ((signature && !isExecutable(subject)) || faulted(b, UpdateFaultKind::Missing, name))
+            return finish(notFound());
+        std::optional<std::string> content = updateFile(b, subject);
+        if (!content)
+            return finish(notFound());
+        if (signature) {
+            std::string sig = key.sign(*content);
+            if (faulted(b, UpdateFaultKind::BadSignature, subject) ||
+                faulted(b, UpdateFaultKind::BadSignature, name))
+                sig[0] = static_cast<char>(sig[0] ^ 0x01);
+            return finish(page("application/octet-stream", sig));
+        }
+        const char* type =
+            name == "version.vrs" || name == "features.fts" ? "text/plain" : "application/octet-stream";
+        Answer a = page(type, *content);
+        bool stall = faulted(b, UpdateFaultKind::Stall, name);
+        bool truncate = faulted(b, UpdateFaultKind::Truncate, name);
+        if (request.method == "GET" && (stall || truncate)) {
+            std::string text = formatAnswer(request.version, a.status, a.headers, a.body);
+            text.resize(text.size() - a.body.size() / 2);
+            sendAll(fd, text, stop);
+            if (stall) {
+                logLine(logged + "200 stalled halfway");
+                waitForPeerClose(fd, stop);
+            } else {
+                logLine(logged + "200 closed halfway");
+            }
+            return;
+        }
+        finish(a);
+    }
+};
+
+Simulator::Simulator(Options options)
+    : m(std::make_unique<Impl>(std::move(options))) {}
+
+Simulator::~Simulator() {
+    stop();
+}
+
+void Simulator::start() {
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium cannot start");
+    m->key = m->options.keyFile.empty() ? SigningKey::generate() : SigningKey::fromFile(m->options.keyFile);
+    unsigned char random[16];
+    randombytes_buf(random, sizeof random);
+    char hex[sizeof random * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, random, sizeof random);
+    m->token = hex;
+    m->prepareStreams();
+    if (!m->options.noService)
+        m->select(0, 0, 0);
+    m->receiver.listen(m->options.receiverPort);
+    m->streamer.listen(m->options.streamPort);
+    m->updater.listen(m->options.updatePort);
+    m->receiver.start();
+    m->streamer.start();
+    m->updater.start();
+}
+
+void Simulator::stop() {
+    m->receiver.stop();
+    m->streamer.stop();
+    m->updater.stop();
+}
+
+int Simulator::receiverPort() const {
+    return m->receiver.port();
+}
+
+int Simulator::streamPort() const {
+    return m->streamer.port();
+}
+
+int Simulator::updatePort() const {
+    return m->updater.port();
+}
+
+std::string Simulator::updateKey() const {
+    return m->key.publicKeyBase64();
+}
+
+std::string Simulator::controlToken() const {
+    return m->token;
+}
+
+std::string Simulator::readyLine() const {
+    return "{\"receiver\":" + std::to_string(receiverPort()) + ",\"stream\":" + std::to_string(streamPort()) +
+           ",\"update\":" + std::to_string(updatePort()) + ",\"update_key\":" + jsonString(updateKey()) +
+           ",\"control\":" + jsonString(controlToken()) + "}";
+}
+
+} // namespace velmora::sim

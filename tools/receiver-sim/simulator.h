@@ -1,0 +1,40 @@
+#pragma once
+
+// The receiver (web interface and stream server) and the update server, each
+// on its own loopback port.
+
+#include "options.h"
+
+#include <memory>
+#include <string>
+
+namespace velmora::sim {
+
+class Simulator {
+public:
+    explicit Simulator(Options options);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Opens the three ports and starts serving. Throws std::runtime_error.
+    void start();
+    // Ends every connection and closes the ports.
+    void stop();
+
+    int receiverPort() const;
+    int streamPort() const;
+    int updatePort() const;
+    std::string updateKey() const;    // Base64 Ed25519 public key
+    std::string controlToken() const; // secret part of the control path
+    // {"receiver":P,"stream":P,"update":P,"update_key":"...","control":"..."}
+    std::string readyLine() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+std::string jsonString(const std::string& text);
+
+} // namespace velmora::sim
