@@ -20,7 +20,10 @@ enum class WorkMode { Read, Write };
 class Error : public Failure {
 public:
     Error(const std::string& message, int status = 0, std::string body = {}, bool protocol = false)
-        : Failure(message), m_status(status), m_body(std::move(body)), m_protocol(protocol) {}
+        : Failure(message)
+        , m_status(status)
+        , m_body(std::move(body))
+        , m_protocol(protocol) {}
     int status() const { return m_status; }
     const std::string& body() const { return m_body; }
     bool isProtocolError() const { return m_protocol; }
@@ -91,10 +94,35 @@ public:
     int idleTimeOutMs = 250;
     void process() const;
     static AntiFreeze* inEffect();
+    // Waits keep the windows alive only on the thread that created the anti-freeze.
+    bool actsOnThisThread() const;
 
 private:
     std::function<void()> m_process;
+    std::size_t m_thread = 0;
 };
+
+// The Basic credentials a client sends once it has them (its credential record). Values are kept
+// without leading and trailing blanks and control characters.
+class Authentication {
+public:
+    const std::string& username() const { return m_username; }
+    const std::string& password() const { return m_password; }
+    void setUsername(const std::string& username);
+    void setPassword(const std::string& password);
+    // The realm of the first challenge read, without its quotes.
+    const std::string& realm() const { return m_realm; }
+    void setRealm(const std::string& realm) { m_realm = realm; }
+    // "Basic " + Base64 of username:password.
+    std::string headerValue() const;
+
+private:
+    std::string m_username;
+    std::string m_password;
+    std::string m_realm;
+};
+
+std::string base64Encode(const std::string& bytes);
 
 struct RequestSettings {
     std::string contentType = "text/html";
@@ -117,7 +145,8 @@ public:
     int maxLineLength = 16384;
     int recvBufferSize = 32768;
 
-    // Challenge handler: may set request.username/password and `handled`.
+    // Challenge handler: may set request.username/password and `handled`; with `handled` set, the
+    // request is tried with the credentials left in authentication().
     std::function<void(Client& sender, bool& handled)> onAuthorization;
     std::function<void(WorkMode mode, std::int64_t max)> onWorkBegin;
     std::function<void(WorkMode mode, std::int64_t count)> onWork;
@@ -132,6 +161,8 @@ public:
     bool connected() const;
     // True while a request of this client is in progress.
     bool busy() const;
+    // The credential record; nullptr until the client has one.
+    Authentication* authentication();
 
 private:
     struct Impl;

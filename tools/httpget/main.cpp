@@ -1,0 +1,179 @@
+// httpget: one HTTP client making one GET per URL, reporting each step as a line of JSON.
+//
+//   httpget [--basic] [--handler PASSWORD] [--work] [--out FILE] URL...
+
+#include "http/client.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using velmora::http::Client;
+
+namespace {
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (u < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", u);
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+void emit(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int usage(const char* message) {
+    std::fprintf(stderr,
+                 "httpget: %s\nusage: httpget [--basic] [--handler PASSWORD] [--work] [--out FILE] URL...\n",
+                 message);
+    return 2;
+}
+
+// A successful body replaces FILE; a failed request leaves a regular FILE as it was.
+// Devices and pipes (/dev/null, /dev/stdout) are written directly.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path)
+        : m_path(path) {
+        struct stat st {};
+        m_direct = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        m_writing = m_direct ? path : path + ".part";
+        m_destination = std::make_unique<velmora::http::FileDestination>(m_writing);
+    }
+    ~OutputFile() {
+        m_destination.reset();
+        if (!m_direct && !m_committed)
+            ::unlink(m_writing.c_str());
+    }
+    velmora::http::Destination& destination() { return *m_destination; }
+    void commit() {
+        m_destination.reset();
+        if (!m_direct && ::rename(m_writing.c_str(), m_path.c_str()) != 0)
+            throw velmora::IoFailure("Cannot replace \"" + m_path + "\". " + std::strerror(errno));
+        m_committed = true;
+    }
+
+private:
+    std::string m_path;
+    std::string m_writing;
+    bool m_direct = false;
+    bool m_committed = false;
+    std::unique_ptr<velmora::http::FileDestination> m_destination;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool basic = false, work = false, handler = false;
+    std::string handlerPassword, out;
+    std::vector<std::string> urls;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--basic") {
+            basic = true;
+        } else if (a == "--work") {
+            work = true;
+        } else if (a == "--handler" || a == "--out") {
+            if (i + 1 >= argc)
+                return usage((a + " needs a value").c_str());
+            (a == "--out" ? out : handlerPassword) = argv[++i];
+            if (a == "--handler")
+                handler = true;
+        } else if (a == "--") {
+            for (++i; i < argc; ++i)
+                urls.emplace_back(argv[i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage(("unknown option " + a).c_str());
+        } else {
+            urls.push_back(a);
+        }
+    }
+    if (urls.empty())
+        return usage("no URL given");
+
+    Client client;
+    client.request.basicAuthentication = basic;
+    if (handler) {
+        client.onAuthorization = [handlerPassword](Client& sender, bool& handled) {
+            sender.request.basicAuthentication = true;
+            sender.request.username = "root";
+            sender.request.password = handlerPassword;
+            (void)handled;
+        };
+    }
+    if (work) {
+        client.onWorkBegin = [](velmora::http::WorkMode mode, std::int64_t max) {
+            emit(std::string("{\"work\":\"begin\",\"mode\":\"") +
+                 (mode == velmora::http::WorkMode::Read ? "read" : "write") +
+                 "\",\"max\":" + std::to_string(max) + "}");
+        };
+        client.onWork = [](velmora::http::WorkMode mode, std::int64_t count) {
+            emit(std::string("{\"work\":\"work\",\"mode\":\"") +
+                 (mode == velmora::http::WorkMode::Read ? "read" : "write") +
+                 "\",\"count\":" + std::to_string(count) + "}");
+        };
+        client.onWorkEnd = [](velmora::http::WorkMode mode) {
+            emit(std::string("{\"work\":\"end\",\"mode\":\"") +
+                 (mode == velmora::http::WorkMode::Read ? "read" : "write") + "\"}");
+        };
+    }
+
+    for (const std::string& url : urls) {
+        std::string head = "{\"url\":" + jsonString(url);
+        try {
+            if (out.empty()) {
+                std::string body = client.get(url);
+                emit(head + ",\"ok\":true,\"length\":" + std::to_string(body.size()) +
+                     ",\"body_b64\":" + jsonString(velmora::http::base64Encode(body)) + "}");
+            } else {
+                OutputFile file(out);
+                client.get(url, file.destination());
+                std::int64_t length = file.destination().position();
+                file.commit();
+                emit(head + ",\"ok\":true,\"length\":" + std::to_string(length) + "}");
+            }
+        } catch (const velmora::http::Error& e) {
+            std::string line = head + ",\"ok\":false,\"message\":" + jsonString(e.what());
+            if (e.isProtocolError())
+                line += ",\"status\":" + std::to_string(e.status()) +
+                        ",\"body_b64\":" + jsonString(velmora::http::base64Encode(e.body()));
+            emit(line + "}");
+        } catch (const std::exception& e) {
+            emit(head + ",\"ok\":false,\"message\":" + jsonString(e.what()) + "}");
+        }
+    }
+    return 0;
+}
