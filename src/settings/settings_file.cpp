@@ -1,0 +1,80 @@
+#include "settings/settings_file.h"
+
+#include "platform/failure.h"
+#include "platform/ini.h"
+#include "ui/dialogs.h"
+#include "ui/radio_group.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <charconv>
+#include <cstdint>
+
+namespace velmora {
+
+std::string settingsPath(const std::string& exeFolder) {
+    return exeFolder + "config.ini";
+}
+
+int parseInteger(const std::string& text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    long long value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9' || error != std::errc() ||
+        end != digits.data() + digits.size())
+        throw ConvertFailure(text);
+    if (negative)
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        throw ConvertFailure(text);
+    return static_cast<int>(value);
+}
+
+namespace {
+
+void showVideoMode(QComboBox& vidMode, const QString& text) {
+    // Loading is not a choice of the user: the change that restarts the
+    // program must not fire.
+    const QSignalBlocker quiet(vidMode);
+    if (vidMode.isEditable()) {
+        vidMode.setEditText(text);
+        return;
+    }
+    vidMode.setCurrentIndex(vidMode.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+} // namespace
+
+void loadSettings(const std::string& iniPath, QLineEdit& ip, QLineEdit& pass, QComboBox& vidMode,
+                  ui::RadioGroup& recMode, ui::RadioGroup& connectMode) {
+    ip.setText(ui::fromBytes(readProfileString(iniPath, kSettingsSection, "IP")));
+    pass.setText(ui::fromBytes(readProfileString(iniPath, kSettingsSection, "Pass")));
+    showVideoMode(vidMode, ui::fromBytes(readProfileString(iniPath, kSettingsSection, "VidMode")));
+    recMode.setItemIndex(parseInteger(readProfileString(iniPath, kSettingsSection, "Rec Mode")));
+    connectMode.setItemIndex(parseInteger(readProfileString(iniPath, kSettingsSection, "Connect Mode")));
+    QCoreApplication::processEvents();
+}
+
+void writeModes(const std::string& iniPath, const ui::RadioGroup& recMode,
+                const ui::RadioGroup& connectMode) {
+    writeProfileString(iniPath, kSettingsSection, "Rec Mode", std::to_string(recMode.itemIndex()));
+    writeProfileString(iniPath, kSettingsSection, "Connect Mode", std::to_string(connectMode.itemIndex()));
+}
+
+std::string updateServer(const std::string& exeFolder) {
+    return readProfileString(settingsPath(exeFolder), kSettingsSection, "Update Server");
+}
+
+std::string updateKey(const std::string& exeFolder) {
+    return readProfileString(settingsPath(exeFolder), kSettingsSection, "Update Key");
+}
+
+} // namespace velmora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+
+namespace velmora {
+namespace ui {
+class RadioGroup;
+}
+
+// config.ini beside the executable, section "Settings".
+inline constexpr const char* kSettingsSection = "Settings";
+std::string settingsPath(const std::string& exeFolder);
+
+// An optionally signed decimal number that fits an int; anything else throws
+// ConvertFailure ("'<text>' is not a valid integer value").
+int parseInteger(const std::string& text);
+
+// Loads the settings into the controls, in this order: "IP", "Pass",
+// "VidMode" (shown whatever it is, without raising the selector's change
+// signals), "Rec Mode", "Connect Mode" (converted, item indexes clamped), then
+// lets the window process its pending events. A mode that is not an integer
+// stops the load at that key with ConvertFailure; the keys before it stay applied.
+void loadSettings(const std::string& iniPath, QLineEdit& ip, QLineEdit& pass, QComboBox& vidMode,
+                  ui::RadioGroup& recMode, ui::RadioGroup& connectMode);
+
+// Writes "Rec Mode" and then "Connect Mode" as the groups' item indexes.
+// Throws Failure("Unable to write to <path>") when the file cannot be written.
+void writeModes(const std::string& iniPath, const ui::RadioGroup& recMode, const ui::RadioGroup& connectMode);
+
+// The update server's base URL ("Update Server") and the Base64 public key
+// that signs downloads ("Update Key"); empty when missing.
+std::string updateServer(const std::string& exeFolder);
+std::string updateKey(const std::string& exeFolder);
+
+} // namespace velmora

@@ -1,0 +1,330 @@
+// The settings window: record folder sizes, the record-mode choices, saving both modes.
+#include "fake_platform.h"
+#include "platform/files.h"
+#include "settings/record_folder.h"
+#include "settings/settings_file.h"
+#include "settings/unit6.h"
+#include "temp_folder.h"
+#include "ui/dialogs.h"
+#include "ui/radio_group.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+using velmora::TForm6;
+using velmora::testing::FakePlatform;
+using velmora::testing::readBytes;
+using velmora::testing::TempFolder;
+using velmora::testing::writeBytes;
+using velmora::ui::DialogKind;
+using velmora::ui::Dialogs;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dialogs::clearShown();
+        Dialogs::setModalHook(nullptr);
+        fake.folders.exe = folder.path();
+    }
+    void TearDown() override {
+        Dialogs::setModalHook(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+    // Shows the window modally, runs `inside` while it is open, and returns
+    // once it is closed.
+    void showModal(TForm6& form, const std::function<void(TForm6&)>& inside = {}) {
+        Dialogs::setModalHook([&](QDialog&) {
+            if (inside)
+                inside(form);
+        });
+        Dialogs::showModal(form);
+    }
+    std::string config() const { return folder.file("config.ini"); }
+    void makeFile(const std::string& relative, std::uintmax_t size) {
+        const fs::path path = folder.path() + relative;
+        fs::create_directories(path.parent_path());
+        writeBytes(path.string(), "");
+        fs::resize_file(path, size); // sparse: sizes without the bytes
+    }
+    std::vector<QString> errors() const {
+        std::vector<QString> out;
+        for (const auto& d : Dialogs::shown())
+            if (d.kind == DialogKind::Error)
+                out.push_back(d.text);
+        return out;
+    }
+
+    TempFolder folder;
+    FakePlatform fake;
+};
+
+} // namespace
+
+TEST_F(SettingsWindow, StartsWithItsCaptionsAndNothingSelected) {
+    TForm6 form(fake.platform);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("settings"));
+    EXPECT_EQ(form.size(), QSize(628, 263));
+    EXPECT_EQ(form.sGroupBox1->title(), QStringLiteral("MAIN OPTIONS:"));
+    EXPECT_EQ(form.sGroupBox2->title(), QStringLiteral("Current Record Folder  Size :"));
+    EXPECT_EQ(form.sRadioGroup1->title(), QStringLiteral("File Options :"));
+    EXPECT_EQ(form.sRadioGroup2->title(), QStringLiteral("DB Mode :"));
+    const QStringList rec = {QStringLiteral("Record && Play On Air File Localy"),
+                             QStringLiteral("Silent Record"), QStringLiteral("Record && Convert Instant")};
+    ASSERT_EQ(form.sRadioGroup1->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form.sRadioGroup1->itemText(i), rec[i]);
+    EXPECT_EQ(form.sRadioGroup2->itemText(0), QStringLiteral("Manual Connect DB Device"));
+    EXPECT_EQ(form.sRadioGroup2->itemText(1), QStringLiteral("Auto Connect DB Device"));
+    EXPECT_EQ(form.sRadioGroup1->itemIndex(), -1);
+    EXPECT_EQ(form.sRadioGroup2->itemIndex(), -1);
+    EXPECT_EQ(form.sButton1->text(), QStringLiteral("Save Settings>>"));
+    EXPECT_EQ(form.sLabel1->text(), QStringLiteral("sLabel1"));
+    EXPECT_EQ(form.sLabel2->text(), QStringLiteral("sLabel2"));
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_TRUE(form.sRadioGroup1->button(0)->isEnabled()) << "choices are disabled only when shown";
+    EXPECT_EQ(form.settingsFile(), folder.path() + "config.ini");
+}
+
+TEST_F(SettingsWindow, FolderSizesInMegabytes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::uintmax_t>> files; // under the exe folder
+        bool makeRecord;
+        QString direct, all;
+    };
+    const std::vector<Case> cases = {
+        {"no record folder", {}, false, QStringLiteral("0 MBytes"), QStringLiteral("0 MBytes")},
+        {"empty record folder", {}, true, QStringLiteral("0 MBytes"), QStringLiteral("0 MBytes")},
+        {"1.5 MB here, 1 MB in a sub-folder",
+         {{"Record/a.ts", 1572864}, {"Record/old/b.ts", 1048576}},
+         true,
+         QStringLiteral("1.5 MBytes"),
+         QStringLiteral("2.5 MBytes")},
+        {"one byte",
+         {{"Record/x.ts", 1}},
+         true,
+         QStringLiteral("9.5367431640625E-7 MBytes"),
+         QStringLiteral("9.5367431640625E-7 MBytes")},
+        {"15 significant digits",
+         {{"Record/x.ts", 12345678}},
+         true,
+         QStringLiteral("11.7737560272217 MBytes"),
+         QStringLiteral("11.7737560272217 MBytes")},
+        {"hidden sub-folder never counted, hidden file counted",
+         {{"Record/.cache/big.ts", 5242880}, {"Record/.part", 1048576}, {"Record/d/e/f.ts", 2097152}},
+         true,
+         QStringLiteral("1 MBytes"),
+         QStringLiteral("3 MBytes")},
+        {"past 2 GiB and 4 GiB",
+         {{"Record/long.ts", 3221225472ull}, {"Record/day/longer.ts", 4294967296ull + 1048576}},
+         true,
+         QStringLiteral("3072 MBytes"),
+         QStringLiteral("7169 MBytes")},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder.path() + "Record");
+        if (c.makeRecord)
+            fs::create_directory(folder.path() + "Record");
+        for (const auto& [name, size] : c.files)
+            makeFile(name, size);
+        TForm6 form(fake.platform);
+        showModal(form);
+        EXPECT_EQ(form.sLabel1->text(), c.direct) << c.what;
+        EXPECT_EQ(form.sLabel2->text(), c.all) << c.what;
+    }
+}
+
+TEST_F(SettingsWindow, SizesUseTheLocaleDecimalSeparatorAndRefreshAtEachShowing) {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    makeFile("Record/a.ts", 1572864);
+    TForm6 form(fake.platform);
+    showModal(form);
+    EXPECT_EQ(form.sLabel1->text(), QStringLiteral("1,5 MBytes"));
+    makeFile("Record/sub/b.ts", 1048576);
+    showModal(form);
+    EXPECT_EQ(form.sLabel2->text(), QStringLiteral("2,5 MBytes"));
+}
+
+TEST(GeneralFloatText, FifteenDigitsAndTheExponentForm) {
+    const std::vector<std::pair<long double, const char*>> cases = {
+        {0.0L, "0"},
+        {1.5L, "1.5"},
+        {100.0L, "100"},
+        {-2.5L, "-2.5"},
+        {0.0001L, "0.0001"},
+        {0.00012345L, "0.00012345"},
+        {0.00001L, "1E-5"},
+        {1.0L / 1048576.0L, "9.5367431640625E-7"},
+        {12345678.0L / 1048576.0L, "11.7737560272217"},
+        {2.0L / 3.0L, "0.666666666666667"},
+        {999999999999999.0L, "999999999999999"},
+        {9999999999999999.0L, "1E16"},
+        {123456789012345678.0L, "1.23456789012346E17"},
+        {8796093022207.99999904632568359375L, "8796093022208"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(velmora::generalFloatText(value), QString::fromLatin1(text)) << text;
+}
+
+TEST_F(SettingsWindow, RecordModeChoicesFollowTheWgetFlag) {
+    {
+        TForm6 form(fake.platform);
+        form.Edit1->setText(QStringLiteral("True"));
+        showModal(form, [](TForm6& f) {
+            EXPECT_TRUE(f.sRadioGroup1->isEnabled());
+            EXPECT_TRUE(f.sRadioGroup1->button(0)->isEnabled());
+            EXPECT_TRUE(f.sRadioGroup1->button(1)->isEnabled());
+            EXPECT_FALSE(f.sRadioGroup1->button(2)->isEnabled());
+            EXPECT_TRUE(f.sRadioGroup2->isEnabled());
+        });
+    }
+    {
+        TForm6 form(fake.platform);
+        form.Edit1->setText(QStringLiteral("False"));
+        form.sRadioGroup1->setItemIndex(1);
+        showModal(form, [](TForm6& f) {
+            EXPECT_FALSE(f.sRadioGroup1->isEnabled());
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FALSE(f.sRadioGroup1->button(i)->isEnabled()) << i;
+            f.sRadioGroup1->button(0)->click();
+            EXPECT_EQ(f.sRadioGroup1->itemIndex(), 1) << "a disabled group takes no click";
+            EXPECT_TRUE(f.sRadioGroup2->isEnabled());
+        });
+        // Once disabled, the group stays so, even when the flag changes.
+        form.Edit1->setText(QStringLiteral("True"));
+        showModal(form);
+        EXPECT_FALSE(form.sRadioGroup1->isEnabled());
+    }
+}
+
+TEST_F(SettingsWindow, StoredThirdChoiceShowsButCannotBeChosenAgain) {
+    TForm6 form(fake.platform);
+    form.Edit1->setText(QStringLiteral("True"));
+    form.sRadioGroup1->setItemIndex(2);
+    showModal(form, [](TForm6& f) {
+        EXPECT_EQ(f.sRadioGroup1->itemIndex(), 2);
+        EXPECT_TRUE(f.sRadioGroup1->button(2)->isChecked());
+        f.sRadioGroup1->button(0)->click();
+        EXPECT_EQ(f.sRadioGroup1->itemIndex(), 0);
+        f.sRadioGroup1->button(2)->click();
+        EXPECT_EQ(f.sRadioGroup1->itemIndex(), 0);
+    });
+}
+
+TEST_F(SettingsWindow, FocusEnteringTheRecordGroupWithoutWget) {
+    TForm6 form(fake.platform);
+    form.Edit1->setText(QStringLiteral("False"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.sButton1->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form.sButton1);
+    // Enabled again by hand, to let the focus in as it could before the first showing.
+    form.sRadioGroup1->setEnabled(true);
+    form.sRadioGroup1->button(0)->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_EQ(Dialogs::shown()[0].kind, DialogKind::Message);
+    EXPECT_EQ(Dialogs::shown()[0].text, QStringLiteral("WGET MODLUE NOT Installed!"));
+    EXPECT_FALSE(form.sRadioGroup1->isEnabled());
+
+    // With wget the focus comes and goes freely.
+    Dialogs::clearShown();
+    form.Edit1->setText(QStringLiteral("True"));
+    form.sRadioGroup1->setEnabled(true);
+    form.sButton1->setFocus();
+    form.sRadioGroup1->button(1)->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(Dialogs::shown().empty());
+    EXPECT_TRUE(form.sRadioGroup1->isEnabled());
+    form.hide();
+}
+
+TEST_F(SettingsWindow, EveryCloseSavesBothModes) {
+    writeBytes(config(), "[Settings]\r\nIP=192.168.0.3\r\nPass=pw\r\nVidMode=Normal\r\n");
+    TForm6 form(fake.platform);
+    // The close box: nothing selected gives -1.
+    showModal(form);
+    EXPECT_EQ(
+        readBytes(config()),
+        "[Settings]\r\nIP=192.168.0.3\r\nPass=pw\r\nVidMode=Normal\r\nRec Mode=-1\r\nConnect Mode=-1\r\n");
+    // "Save Settings>>" saves and closes.
+    showModal(form, [](TForm6& f) {
+        f.sRadioGroup1->button(1)->click();
+        f.sRadioGroup2->button(1)->click();
+        f.sButton1->click();
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(
+        readBytes(config()),
+        "[Settings]\r\nIP=192.168.0.3\r\nPass=pw\r\nVidMode=Normal\r\nRec Mode=1\r\nConnect Mode=1\r\n");
+    EXPECT_TRUE(errors().empty());
+
+    // What was saved loads back.
+    TForm6 next(fake.platform);
+    QLineEdit ip, pass;
+    QComboBox mode;
+    mode.setEditable(true);
+    velmora::loadSettings(config(), ip, pass, mode, *next.sRadioGroup1, *next.sRadioGroup2);
+    EXPECT_EQ(next.sRadioGroup1->itemIndex(), 1);
+    EXPECT_EQ(next.sRadioGroup2->itemIndex(), 1);
+}
+
+TEST_F(SettingsWindow, AFirstRunFileIsCreatedForItsOwnerOnly) {
+    TForm6 form(fake.platform);
+    showModal(form);
+    EXPECT_EQ(readBytes(config()), "[Settings]\r\nRec Mode=-1\r\nConnect Mode=-1\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(config().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsWindow, AFailedSaveIsReportedAndTheWindowStillCloses) {
+    const std::string before = "[Settings]\r\nIP=1\r\nRec Mode=0\r\nConnect Mode=0\r\n";
+    writeBytes(config(), before);
+    ::chmod(config().c_str(), 0444);
+    const QString message =
+        QStringLiteral("Unable to write to ") + QString::fromStdString(config()) + QLatin1Char('.');
+
+    TForm6 form(fake.platform);
+    showModal(form, [&](TForm6& f) {
+        f.sRadioGroup1->button(1)->click();
+        f.sButton1->click();
+        EXPECT_TRUE(f.isVisible()) << "the save failed: the button's handler stops before closing";
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_EQ(errors()[0], message);
+    });
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(errors().size(), 2u) << "the close tried again and said so";
+    EXPECT_EQ(errors()[1], message);
+    EXPECT_EQ(readBytes(config()), before);
+
+    // A read-only folder without the file: the same, and no file appears.
+    TempFolder other;
+    fs::permissions(other.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    fake.folders.exe = other.path();
+    Dialogs::clearShown();
+    TForm6 locked(fake.platform);
+    showModal(locked);
+    EXPECT_FALSE(locked.isVisible());
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0], QStringLiteral("Unable to write to ") + QString::fromStdString(other.path()) +
+                               QStringLiteral("config.ini."));
+    EXPECT_FALSE(fs::exists(other.path() + "config.ini"));
+}
