@@ -1,0 +1,127 @@
+#include "env_guard.h"
+#include "platform/linux/linux_platform.h"
+#include "scratch_folder.h"
+#include "standin_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+namespace {
+
+using linuxos::LinuxLauncher;
+using testing::ScratchFolder;
+using testing::StandinSession;
+using testing::waitForStandinRuns;
+
+class LauncherTest : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    StandinSession session{scratch.path() + "standins.log"};
+    LinuxLauncher launcher;
+
+    std::string currentFolder() const { return std::filesystem::current_path().string(); }
+};
+
+TEST_F(LauncherTest, TheProgramReceivesTheArgumentsOfTheSplitParameterString) {
+    std::filesystem::create_directory(scratch.path() + "work folder");
+    struct Case {
+        std::string parameters;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"-I dummy /tmp/my temp/lst.m3u", {"-I", "dummy", "/tmp/my", "temp/lst.m3u"}},
+        {"\"http://10.0.0.5:31339/0,0x0001\" ' -O Record/n.ts",
+         {"http://10.0.0.5:31339/0,0x0001", "'", "-O", "Record/n.ts"}},
+        {"\"a path/with blanks\" \"\" x\\\"y", {"a path/with blanks", "", "x\"y"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        launcher.launch("vlc", c.parameters, scratch.path() + "work folder");
+    const auto runs = waitForStandinRuns(session.logFile(), cases.size());
+    ASSERT_EQ(runs.size(), cases.size());
+    // The starts may log in any order; match them by their arguments.
+    for (const auto& c : cases) {
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](auto& r) { return r.args == c.args; });
+        ASSERT_NE(run, runs.end()) << c.parameters;
+        EXPECT_EQ(run->program, "vlc");
+        EXPECT_EQ(run->cwd, scratch.path() + "work folder");
+    }
+}
+
+TEST_F(LauncherTest, TheProgramRunsDetachedInOurFolderWhenNoneIsGiven) {
+    launcher.launch("wget", "x", "");
+    const auto runs = waitForStandinRuns(session.logFile(), 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, "wget");
+    EXPECT_EQ(runs[0].cwd, currentFolder());
+    // A session of its own, led by the short-lived starter process, so that
+    // the program can never take a terminal as its controlling one.
+    EXPECT_GT(runs[0].sid, 0);
+    EXPECT_NE(runs[0].sid, getsid(0));
+    EXPECT_NE(runs[0].sid, runs[0].pid);
+    EXPECT_EQ(runs[0].stdinTarget, "/dev/null");
+}
+
+TEST_F(LauncherTest, AStartThatCannotHappenIsSilent) {
+    launcher.launch("velmora-no-such-program", "a b", "");
+    launcher.launch("vlc", "a", scratch.path() + "missing folder");
+    launcher.startInstance(scratch.path() + "missing program");
+    EXPECT_EQ(linuxos::spawnDetached("velmora-no-such-program", {}, {}), 0);
+    // A start that does happen afterwards is the only one in the log.
+    launcher.launch("vlc", "last", "");
+    const auto runs = waitForStandinRuns(session.logFile(), 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].args, std::vector<std::string>{"last"});
+}
+
+TEST_F(LauncherTest, StartInstanceRunsTheExecutableWithoutArguments) {
+    launcher.startInstance(StandinSession::folder() + "/vlc");
+    const auto runs = waitForStandinRuns(session.logFile(), 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0].args.empty());
+    EXPECT_EQ(runs[0].cwd, currentFolder());
+}
+
+TEST_F(LauncherTest, ShellOpenHandsTheWholeTargetToXdgOpen) {
+    // A recording xdg-open in front of the real one.
+    const std::string bin = scratch.path() + "bin";
+    std::filesystem::create_directory(bin);
+    const std::string record = scratch.path() + "opened";
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << record << ".part'\nmv '" << record
+               << ".part' '" << record << "'\n";
+    }
+    ::chmod((bin + "/xdg-open").c_str(), 0755);
+    testing::EnvGuard path("PATH", bin + ":" + std::getenv("PATH"));
+    launcher.shellOpen("http://example.test/a page?x=\"1\" 'y'");
+    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+        usleep(20000);
+    std::ifstream in(record);
+    std::string got((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(got, "1|http://example.test/a page?x=\"1\" 'y'|");
+}
+
+TEST_F(LauncherTest, FindProgramLooksOnAbsolutePathFoldersOnly) {
+    EXPECT_EQ(launcher.findProgram("vlc"), StandinSession::folder() + "/vlc");
+    EXPECT_EQ(launcher.findProgram("velmora-no-such-program"), "");
+    EXPECT_EQ(launcher.findProgram(""), "");
+
+    // A path is taken as it is when it names an executable file.
+    std::ofstream(scratch.path() + "plain") << "not a program";
+    EXPECT_EQ(launcher.findProgram(scratch.path() + "plain"), "");
+    EXPECT_EQ(launcher.findProgram(StandinSession::folder() + "/wget"), StandinSession::folder() + "/wget");
+
+    // A relative PATH folder depends on where we are: ignored.
+    const auto relative = std::filesystem::relative(StandinSession::folder()).string();
+    testing::EnvGuard path("PATH", relative + "::" + scratch.path());
+    EXPECT_EQ(launcher.findProgram("vlc"), "");
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,119 @@
+#include "platform/linux/linux_platform.h"
+#include "scratch_folder.h"
+#include "standin_log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velmora {
+
+// Found by argument lookup, so beside ProcessEntry.
+inline bool operator==(const ProcessEntry& a, const ProcessEntry& b) {
+    return a.pid == b.pid && a.image == b.image;
+}
+
+inline void PrintTo(const ProcessEntry& e, std::ostream* os) {
+    *os << e.pid << ":" << e.image;
+}
+
+namespace {
+
+using linuxos::LinuxProcesses;
+using testing::ScratchFolder;
+using testing::StandinSession;
+
+TEST(Processes, OurOwnProcessIsListedUnderTheFileNameOfItsProgram) {
+    const auto list = LinuxProcesses().list();
+    const auto self = std::find_if(list.begin(), list.end(), [](const ProcessEntry& e) {
+        return e.pid == static_cast<std::uint32_t>(getpid());
+    });
+    ASSERT_NE(self, list.end());
+    EXPECT_EQ(self->image, "platform_tests");
+    EXPECT_GT(list.size(), 1u);
+}
+
+// A /proc look-alike with the kinds of entries the system shows.
+class ProcFixture : public ::testing::Test {
+protected:
+    ScratchFolder root;
+    void process(const std::string& pid, const char* exe, const char* comm, const char* stat = nullptr) {
+        const std::string folder = root.path() + pid;
+        std::filesystem::create_directory(folder);
+        if (exe)
+            std::filesystem::create_symlink(exe, folder + "/exe");
+        if (comm)
+            std::ofstream(folder + "/comm") << comm;
+        if (stat)
+            std::ofstream(folder + "/stat") << stat;
+    }
+};
+
+TEST_F(ProcFixture, ImageNamesComeFromTheProgramLinkOrTheCommandName) {
+    const std::string longName(300, 'v');
+    process("101", "/usr/bin/vlc", "vlc\n", "101 (vlc) S 1 101");
+    process("102", "/opt/player/vlc (deleted)", "vlc\n");
+    process("103", nullptr, "Wget\n");                        // link not readable: the command name
+    process("104", nullptr, nullptr);                         // nothing readable: left out
+    process("105", ("/x/" + longName).c_str(), nullptr);      // longer than any Windows name
+    process("106", "/usr/bin/vlc", "vlc\n", "106 (vlc) Z 1"); // ended, waits to be collected
+    process("107", nullptr, "kworker/0:1\n");
+    process("108", "/usr/bin/tricky", nullptr, "108 (a) Z (b) S 1"); // ')' inside the command name
+    process("abc", "/usr/bin/vlc", nullptr);
+    process("0", "/usr/bin/vlc", nullptr);
+    process("99999999999", "/usr/bin/vlc", nullptr);
+    std::filesystem::create_directory_symlink(root.path() + "101", root.path() + "self");
+
+    auto list = LinuxProcesses(root.path()).list();
+    std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
+    const std::vector<ProcessEntry> expected = {{101, "vlc"},    {102, "vlc"},         {103, "Wget"},
+                                                {105, longName}, {107, "kworker/0:1"}, {108, "tricky"}};
+    EXPECT_EQ(list, expected);
+}
+
+TEST(Processes, AMissingProcRootGivesAnEmptyList) {
+    EXPECT_TRUE(LinuxProcesses("/nonexistent/proc").list().empty());
+}
+
+TEST(Processes, TerminateEndsAStartedProgramAndFailsForOneThatHasGone) {
+    ScratchFolder scratch;
+    StandinSession session(scratch.path() + "log");
+    const int pid = linuxos::spawnDetached("vlc", {}, {});
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(testing::waitForStandinRuns(session.logFile(), 1).size(), 1u);
+    LinuxProcesses processes;
+    EXPECT_TRUE(processes.terminate(static_cast<std::uint32_t>(pid)));
+    EXPECT_TRUE(testing::waitForProcessEnd(pid));
+
+    // A child of ours that has ended and been collected no longer exists.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(processes.terminate(static_cast<std::uint32_t>(child)));
+}
+
+TEST(Processes, TerminateNeverAddressesAProcessGroup) {
+    // In a child that leads a group of its own, so that a signal to "the own
+    // group" (process id 0) would end only that child.
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        const bool accepted = LinuxProcesses().terminate(0);
+        _exit(accepted ? 1 : 0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was signalled";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,227 @@
+#include "fake_platform.h"
+#include "platform/linux/linux_platform.h"
+#include "playback/programs.h"
+#include "scratch_folder.h"
+#include "standin_log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace velmora {
+namespace {
+
+using testing::FakePlatform;
+using testing::FakeProcesses;
+using testing::ScratchFolder;
+using testing::StandinSession;
+using testing::waitForStandinRuns;
+
+// ---- The reaper on a scripted process list ----
+
+struct ReapCase {
+    const char* name;
+    std::vector<ProcessEntry> running;
+    std::string target;
+    std::vector<std::uint32_t> refuse;
+    std::vector<std::uint32_t> terminated; // requests, in order
+    bool result;
+};
+
+class Reaper : public ::testing::TestWithParam<ReapCase> {};
+
+TEST_P(Reaper, TerminatesEveryMatchAndReturnsTheLastRequestsSuccess) {
+    const ReapCase& c = GetParam();
+    FakeProcesses processes;
+    processes.running = c.running;
+    processes.refuse = c.refuse;
+    EXPECT_EQ(reapProcesses(processes, c.target), c.result);
+    EXPECT_EQ(processes.terminated, c.terminated);
+}
+
+const std::string kOwnPath = "/opt/velmora/Velmora Player Ultra Light By TORMIVEN";
+const std::string kLongName = std::string(300, 'v');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reaper,
+    ::testing::Values(
+        ReapCase{"two players, both, in list order",
+                 {{7, "vlc"}, {3, "bash"}, {5, "vlc"}, {9, "Tivra"}},
+                 "vlc",
+                 {},
+                 {7, 5},
+                 true},
+        ReapCase{
+            "recorder name in any case", {{4, "WgEt"}, {6, "wget"}, {8, "wget2"}}, "Wget", {}, {4, 6}, true},
+        ReapCase{"no match", {{1, "init"}, {2, "vlc-cache-gen"}, {3, "vl"}}, "vlc", {}, {}, false},
+        ReapCase{"empty list", {}, "vlc", {}, {}, false},
+        ReapCase{
+            "file-name part after / \\ or :",
+            {{1, "/usr/bin/vlc"}, {2, "C:\\Program Files\\VideoLAN\\VLC\\vlc"}, {3, "D:vlc"}, {4, "vlc/x"}},
+            "VLC",
+            {},
+            {1, 2, 3},
+            true},
+        ReapCase{"only a to z fold", {{1, "t\xC9ST"}, {2, "t\xE9st"}}, "T\xC9ST", {}, {1}, true},
+        ReapCase{"last request failed", {{1, "vlc"}, {2, "vlc"}}, "vlc", {2}, {1, 2}, false},
+        ReapCase{
+            "earlier request failed, last succeeded", {{1, "vlc"}, {2, "vlc"}}, "vlc", {1}, {1, 2}, true},
+        ReapCase{"own full path matches only a full-path image",
+                 {{1, "Velmora Player Ultra Light By TORMIVEN"}, {2, kOwnPath}, {3, "/other" + kOwnPath}},
+                 kOwnPath,
+                 {},
+                 {2},
+                 true},
+        ReapCase{"full-path target against bare names",
+                 {{1, "Velmora Player Ultra Light By TORMIVEN"}},
+                 kOwnPath,
+                 {},
+                 {},
+                 false},
+        ReapCase{"names longer than 260 characters",
+                 {{1, kLongName}, {2, "/x/" + kLongName}, {3, "vlc"}},
+                 kLongName,
+                 {},
+                 {1, 2},
+                 true}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+            '_');
+        return name;
+    });
+
+// ---- The reaper on real processes ----
+
+// The real process list and termination, narrowed to the processes a test
+// started, so that programs of the same name elsewhere on the machine are left alone.
+class OwnProcesses : public Processes {
+public:
+    std::vector<std::uint32_t> mine;
+    std::vector<ProcessEntry> list() const override {
+        auto all = m_system.list();
+        std::erase_if(all, [&](const ProcessEntry& e) {
+            return std::find(mine.begin(), mine.end(), e.pid) == mine.end();
+        });
+        return all;
+    }
+    bool terminate(std::uint32_t pid) override { return m_system.terminate(pid); }
+
+private:
+    linuxos::LinuxProcesses m_system;
+};
+
+TEST(ReaperOnRealProcesses, TerminatesACopyOfAProgramRunningUnderThePlayersName) {
+    ScratchFolder scratch;
+    StandinSession session(scratch.path() + "log");
+    // Any program copied to a file named "vlc", away from PATH.
+    std::filesystem::create_directory(scratch.path() + "elsewhere");
+    std::filesystem::copy_file(StandinSession::folder() + "/wget", scratch.path() + "elsewhere/vlc");
+    OwnProcesses processes;
+    const int copy = linuxos::spawnDetached(scratch.path() + "elsewhere/vlc", {}, {});
+    const int recorder = linuxos::spawnDetached("wget", {}, {});
+    ASSERT_GT(copy, 0);
+    ASSERT_GT(recorder, 0);
+    processes.mine = {static_cast<std::uint32_t>(copy), static_cast<std::uint32_t>(recorder)};
+    ASSERT_EQ(waitForStandinRuns(session.logFile(), 2).size(), 2u);
+
+    EXPECT_TRUE(reapProcesses(processes, kPlayerImage));
+    EXPECT_TRUE(testing::waitForProcessEnd(copy));
+    EXPECT_FALSE(testing::processEnded(recorder));
+
+    EXPECT_FALSE(reapProcesses(processes, kSecondPlayerImage));
+    EXPECT_TRUE(reapProcesses(processes, kRecorderImageAtClose));
+    EXPECT_TRUE(testing::waitForProcessEnd(recorder));
+}
+
+// The list as it was taken, termination on the real system.
+class Snapshot : public Processes {
+public:
+    std::vector<ProcessEntry> taken;
+    std::vector<ProcessEntry> list() const override { return taken; }
+    bool terminate(std::uint32_t pid) override { return m_system.terminate(pid); }
+
+private:
+    linuxos::LinuxProcesses m_system;
+};
+
+// An ended process stays listed until its parent collects it; wait for that too.
+bool waitForEntryToGo(int pid) {
+    const std::string entry = "/proc/" + std::to_string(pid);
+    for (int i = 0; i < 500 && std::filesystem::exists(entry); ++i)
+        usleep(20000);
+    return !std::filesystem::exists(entry);
+}
+
+TEST(ReaperOnRealProcesses, GoesOnWhenAListedProcessHasEndedBeforeItsTurn) {
+    ScratchFolder scratch;
+    StandinSession session(scratch.path() + "log");
+    const int gone = linuxos::spawnDetached("vlc", {"gone"}, {});
+    const int live = linuxos::spawnDetached("vlc", {"live"}, {});
+    ASSERT_GT(gone, 0);
+    ASSERT_GT(live, 0);
+    ASSERT_EQ(waitForStandinRuns(session.logFile(), 2).size(), 2u);
+    Snapshot processes;
+    processes.taken = {{static_cast<std::uint32_t>(gone), "vlc"}, {static_cast<std::uint32_t>(live), "vlc"}};
+
+    // The first one ends after the list was taken: its request fails, the next one is still made.
+    ASSERT_TRUE(processes.terminate(static_cast<std::uint32_t>(gone)));
+    ASSERT_TRUE(waitForEntryToGo(gone));
+    EXPECT_TRUE(reapProcesses(processes, kPlayerImage));
+    EXPECT_TRUE(testing::waitForProcessEnd(live));
+
+    // Both gone now: every request fails, and so does the reap.
+    ASSERT_TRUE(waitForEntryToGo(live));
+    EXPECT_FALSE(reapProcesses(processes, kPlayerImage));
+}
+
+// ---- Launching the two programs ----
+
+class Launches : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    StandinSession session{scratch.path() + "standins.log"};
+    FakePlatform fake;
+    linuxos::LinuxLauncher launcher;
+    Platform platform{fake.folders,       fake.platform.files, fake.processes, launcher,
+                      fake.playerLibrary, fake.clock,          fake.sound};
+
+    void SetUp() override {
+        fake.folders.exe = scratch.path() + "exe folder/";
+        std::filesystem::create_directories(fake.folders.exe + "Record");
+    }
+};
+
+TEST_F(Launches, LivePlayerGetsTheDummyInterfaceAndTheUnquotedPlaylistPath) {
+    launchPlayer(platform, livePlayerParameters("/tmp/a temp/"), "");
+    const auto runs = waitForStandinRuns(session.logFile(), 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, "vlc");
+    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"-I", "dummy", "/tmp/a", "temp/lst.m3u"}));
+    EXPECT_EQ(runs[0].cwd, std::filesystem::current_path().string());
+}
+
+TEST_F(Launches, RecorderWritesIntoTheRecordFolderOfTheExeFolderAndThePlayerFollowsIt) {
+    const std::string name = "ZDF 2010-04-21 21-05-09.ts";
+    launchRecorder(platform, "\"http://127.0.0.1:1/stream\r\n\" ' -O Record/" + name);
+    const auto first = waitForStandinRuns(session.logFile(), 1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].program, "wget");
+    EXPECT_EQ(first[0].args, (std::vector<std::string>{"http://127.0.0.1:1/stream\r\n", "'", "-O",
+                                                       "Record/ZDF", "2010-04-21", "21-05-09.ts"}));
+    EXPECT_EQ(first[0].cwd + "/", fake.folders.exe);
+    EXPECT_TRUE(std::filesystem::exists(fake.folders.exe + "Record/ZDF"));
+
+    launchPlayer(platform, recordingPlayerParameters("one.ts"), fake.folders.exe);
+    const auto runs = waitForStandinRuns(session.logFile(), 2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].args, (std::vector<std::string>{"-I", "dummy", "Record/one.ts"}));
+    EXPECT_EQ(runs[1].cwd + "/", fake.folders.exe);
+}
+
+} // namespace
+} // namespace velmora
