@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velmora {
@@ -221,6 +225,87 @@ TEST_F(Launches, RecorderWritesIntoTheRecordFolderOfTheExeFolderAndThePlayerFoll
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].args, (std::vector<std::string>{"-I", "dummy", "Record/one.ts"}));
     EXPECT_EQ(runs[1].cwd + "/", fake.folders.exe);
+}
+
+// A live stream on loopback: answers one request and keeps sending nothing more
+// until the test ends, as the receiver's stream never ends by itself.
+class LoopbackStream {
+public:
+    explicit LoopbackStream(std::string payload)
+        : m_payload(std::move(payload)) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~LoopbackStream() {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_client >= 0)
+            ::close(m_client);
+    }
+    int port() const { return m_port; }
+    std::string request() const {
+        std::lock_guard lock(m_mutex);
+        return m_request;
+    }
+
+private:
+    void serve() {
+        m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (m_client < 0)
+            return;
+        char buffer[4096];
+        std::string request;
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::read(m_client, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_request = request;
+        }
+        const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: video/mpeg\r\n\r\n" + m_payload;
+        (void)!::write(m_client, answer.data(), answer.size());
+    }
+
+    std::string m_payload;
+    int m_listener = -1;
+    int m_client = -1;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::string m_request;
+    std::thread m_thread;
+};
+
+TEST_F(Launches, RecorderCopiesTheStreamIntoTheFileNamedAfterO) {
+    const std::string payload("\x47\x40\x11\x10 transport stream bytes\0\xff", 30);
+    LoopbackStream stream(payload);
+    ASSERT_GT(stream.port(), 0);
+    launchRecorder(platform, "\"http://127.0.0.1:" + std::to_string(stream.port()) +
+                                 "/1:0:1:6D66:437:1:C00000:0:0:0:\r\n\" ' -O Record/live.ts");
+
+    const std::string file = fake.folders.exe + "Record/live.ts";
+    std::string content;
+    for (int i = 0; i < 500 && content != payload; ++i) {
+        usleep(20000);
+        std::ifstream in(file, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(content, payload);
+    EXPECT_EQ(stream.request().rfind("GET /1:0:1:6D66:437:1:C00000:0:0:0: HTTP/1.0\r\n", 0), 0u)
+        << stream.request();
 }
 
 } // namespace
