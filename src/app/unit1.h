@@ -133,11 +133,14 @@ protected:
 
 private:
     void buildControls();
+    // Runs the activation handler at the window's first activation after it was shown.
+    void firstActivation();
 
     Platform& m_platform;
     Windows m_windows;
     std::string m_exeFolder;
     bool m_shown = false;
+    bool m_showDone = false;
     bool m_activated = false;
 };
 

@@ -1,0 +1,18 @@
+#include "receiver/recording_name.h"
+
+#include <cstdio>
+
+namespace velmora {
+
+std::string recordingName(const LocalTime& time, const LocalTime& date) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d.%02d.%02d_%04d-%02d-%02d.ts", time.hour, time.minute, time.second,
+                  date.year, date.month, date.day);
+    return text;
+}
+
+std::string recorderArguments(const std::string& streamAddress, const std::string& name) {
+    return "\"" + streamAddress + "\" ' -O Record/" + name;
+}
+
+} // namespace velmora
