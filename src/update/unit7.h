@@ -1,0 +1,80 @@
+#pragma once
+
+#include "http/client.h"
+#include "platform/platform.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velmora {
+namespace ui {
+class Gauge;
+class PanelStatusBar;
+} // namespace ui
+namespace update {
+class DownloadProgress;
+}
+
+// The update window: shows the server's version and its features, and
+// downloads the new program and puts it in place of the running one.
+class TForm7 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm7(Platform& platform, QWidget* parent = nullptr);
+    ~TForm7() override;
+
+    // Called after a completed replacement to end the program.
+    void setCloseMainWindow(std::function<void()> closeMainWindow);
+
+    // The server's version as received (its exact bytes); Label2 shows it.
+    void setServerVersion(const std::string& bytes);
+    const std::string& serverVersion() const { return m_serverVersion; }
+
+    // Handlers.
+    void FormShow();
+    void Button1Click();
+    void FormClose();
+    void IdHTTP1WorkBegin(http::WorkMode mode, std::int64_t announced);
+    void IdHTTP1Work(http::WorkMode mode, std::int64_t count);
+    void IdHTTP1WorkEnd(http::WorkMode mode);
+
+    // True while the new program is being downloaded.
+    bool downloading() const { return m_downloading; }
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QGroupBox* sGroupBox1 = nullptr;
+    QPlainTextEdit* sMemo1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    ui::Gauge* sGauge1 = nullptr;
+    ui::PanelStatusBar* sStatusBar1 = nullptr;
+
+    http::Client IdHTTP1;
+    std::unique_ptr<http::AntiFreeze> IdAntiFreeze1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Every way of closing the window ends here (close button, Escape, close()).
+    void done(int result) override;
+
+private:
+    void buildControls();
+    void installNewProgram(const std::string& exeFolder, const std::string& runningProgram);
+
+    Platform& m_platform;
+    std::function<void()> m_closeMainWindow;
+    std::unique_ptr<update::DownloadProgress> m_progress;
+    std::string m_serverVersion;
+    bool m_downloading = false;
+    bool m_cancelled = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,314 @@
+#include "update_fixture.h"
+
+#include "ui/effect_label.h"
+#include "ui/gauge.h"
+#include "ui/status_bar.h"
+#include "update/player_detection.h"
+#include "update/unit2.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace velmora::testing {
+namespace {
+
+const std::string kVlcPath = kFolder + "vlc-1.0.5-win32.exe";
+const std::string kWgetPath = kFolder + "wget-1.11.4-1-setup.exe";
+const std::string kInstaller = std::string(100000, 'I') + "installer";
+
+class ModuleInstaller : public UpdateFixture {
+protected:
+    ModuleInstaller() {
+        configure();
+        form.attach(&programFiles, &wgetFlag);
+        form.setEndProgram([this] { events.push_back("end"); });
+    }
+    void showWith(bool playerOnPath, const char* wgetInstalled) {
+        fake.launcher.onPath = playerOnPath ? std::vector<std::string>{"vlc"} : std::vector<std::string>{};
+        wgetFlag.setText(QString::fromLatin1(wgetInstalled));
+        form.hide();
+        form.show();
+    }
+    // Clicks "Download>>", noting what the controls showed while the body arrived.
+    void download() {
+        auto work = form.IdHTTP1.onWork;
+        form.IdHTTP1.onWork = [this, work](http::WorkMode mode, std::int64_t count) {
+            lockedDuringDownload = !form.sButton1->isEnabled() && !form.sComboBox1->isEnabled() &&
+                                   form.sButton1->text() == QStringLiteral("Busy...");
+            if (work)
+                work(mode, count);
+        };
+        form.sButton1->click();
+    }
+    std::vector<std::string> restarts() const { return fake.launcher.instances; }
+
+    QLineEdit programFiles{QStringLiteral("/usr")};
+    QLineEdit wgetFlag{QStringLiteral("True")};
+    TForm2 form{fake.platform};
+    std::vector<std::string> events;
+    bool lockedDuringDownload = false;
+};
+
+TEST_F(ModuleInstaller, OffersTheRecorderOnlyWhenItAloneIsMissing) {
+    struct Case {
+        bool player;
+        const char* wgetInstalled;
+        const char* module;
+        std::string path;
+    };
+    const Case cases[] = {
+        {true, "False", "WGET", kWgetPath},
+        {false, "False", "VLC", kVlcPath},
+        {true, "True", "VLC", kVlcPath},
+        {false, "True", "VLC", kVlcPath},
+    };
+    for (const Case& c : cases) {
+        showWith(c.player, c.wgetInstalled);
+        EXPECT_EQ(form.sComboBox1->currentText(), QString::fromLatin1(c.module))
+            << c.player << c.wgetInstalled;
+        EXPECT_EQ(form.sEdit1->text().toStdString(), server.base() + c.path);
+        EXPECT_TRUE(form.sButton1->isEnabled());
+    }
+}
+
+TEST_F(ModuleInstaller, TheModuleBoxChoosesTheAddressAndOtherTextKeepsIt) {
+    showWith(true, "True");
+    form.sComboBox1->setCurrentText(QStringLiteral("WGET"));
+    EXPECT_EQ(form.sEdit1->text().toStdString(), server.base() + kWgetPath);
+    form.sComboBox1->setCurrentText(QStringLiteral("vlc player"));
+    EXPECT_EQ(form.sEdit1->text().toStdString(), server.base() + kWgetPath);
+    EXPECT_TRUE(form.sButton1->isEnabled());
+    form.sComboBox1->setCurrentIndex(0);
+    EXPECT_EQ(form.sEdit1->text().toStdString(), server.base() + kVlcPath);
+}
+
+TEST_F(ModuleInstaller, WithoutAnUpdateServerThereIsNothingToDownload) {
+    configure("", "");
+    showWith(false, "True");
+    EXPECT_TRUE(form.sEdit1->text().isEmpty());
+    EXPECT_FALSE(form.sButton1->isEnabled());
+}
+
+class ThrowingLibrary : public PlayerLibrary {
+public:
+    std::function<void()> fail;
+    std::string version() const override {
+        fail();
+        return {};
+    }
+};
+
+TEST_F(ModuleInstaller, CheckShowsTheLibraryVersionOrWhyNot) {
+    fake.playerLibrary.value = "3.0.18";
+    form.sButton2->click();
+    EXPECT_EQ(form.sLabelFX1->text(), QStringLiteral("Lib version: 3.0.18"));
+    fake.playerLibrary.value = "";
+    form.sButton2->click();
+    EXPECT_EQ(form.sLabelFX1->text(), QStringLiteral("Lib version: Not Found "));
+
+    const std::pair<std::function<void()>, const char*> failures[] = {
+        {[] { throw IoFailure("Access denied"); }, "IO error : Access denied"},
+        {[] { throw DivByZeroFailure("Division by zero"); }, "Div by zero error : Division by zero"},
+        {[] { throw ConvertFailure("x"); }, "Unknown error"},
+        {[] { throw 42; }, "Unknown error"},
+    };
+    for (const auto& [fail, text] : failures) {
+        ThrowingLibrary library;
+        library.fail = fail;
+        Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
+                          library,      fake.clock,          fake.sound};
+        TForm2 window(platform);
+        window.sButton2->click();
+        EXPECT_EQ(window.sLabelFX1->text(), QString::fromLatin1(text));
+        EXPECT_TRUE(ui::Dialogs::shown().empty());
+    }
+}
+
+TEST_F(ModuleInstaller, AVerifiedInstallerIsSavedOpenedOnRequestAndTheProgramRestarts) {
+    struct Case {
+        bool player;
+        const char* wgetInstalled;
+        std::string path;
+        std::string file;
+    };
+    const Case cases[] = {
+        {false, "True", kVlcPath, "vlc-1.0.5-win32.exe"},
+        {true, "False", kWgetPath, "wget-1.11.4-1-setup.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ui::Dialogs::clearShown();
+        fake.launcher.opened.clear();
+        fake.launcher.instances.clear();
+        events.clear();
+        write(exe + c.file, "older installer");
+        serveSigned(c.path, kInstaller, Reply::Body::Chunked);
+        showWith(c.player, c.wgetInstalled);
+        ui::Dialogs::setNextAnswer(true);
+        download();
+
+        EXPECT_TRUE(lockedDuringDownload);
+        EXPECT_TRUE(form.Image1->isVisible());
+        EXPECT_EQ(read(exe + c.file), kInstaller);
+        EXPECT_FALSE(exists(exe + c.file + ".part"));
+        ASSERT_EQ(ui::Dialogs::shown().size(), 2u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Confirm);
+        EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("Do you want to Install Now?! "));
+        EXPECT_EQ(ui::Dialogs::shown()[1].kind, ui::DialogKind::Message);
+        EXPECT_EQ(ui::Dialogs::shown()[1].text,
+                  QStringLiteral("Press OK After Fenish Install Waiting Job..."));
+        EXPECT_EQ(fake.launcher.opened, std::vector<std::string>{exe + c.file});
+        EXPECT_EQ(events, std::vector<std::string>{"end"});
+        EXPECT_EQ(restarts(), std::vector<std::string>{fake.folders.exeFile});
+        EXPECT_EQ(form.sStatusBar1->panelText(0), QStringLiteral("Download Complete!"));
+        EXPECT_EQ(form.pb->position(), form.pb->maximum());
+        EXPECT_TRUE(form.sButton1->isEnabled());
+        EXPECT_EQ(form.sButton1->text(), QStringLiteral("Download>>"));
+        EXPECT_TRUE(form.sComboBox1->isEnabled());
+    }
+}
+
+TEST_F(ModuleInstaller, CancelStillRestartsButOpensNothing) {
+    serveSigned(kVlcPath, kInstaller);
+    showWith(false, "True");
+    ui::Dialogs::setNextAnswer(false);
+    download();
+    EXPECT_EQ(read(exe + "vlc-1.0.5-win32.exe"), kInstaller);
+    EXPECT_TRUE(fake.launcher.opened.empty());
+    EXPECT_EQ(shownOf(ui::DialogKind::Message).size(), 1u);
+    EXPECT_EQ(events, std::vector<std::string>{"end"});
+    EXPECT_EQ(restarts().size(), 1u);
+}
+
+TEST_F(ModuleInstaller, AnotherModuleTextSavesAndOpensNothingButRestarts) {
+    serveSigned(kVlcPath, kInstaller);
+    showWith(false, "True");
+    form.sComboBox1->setCurrentText(QStringLiteral("vlc-1.0.5"));
+    ui::Dialogs::setNextAnswer(true);
+    download();
+    EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe"));
+    EXPECT_TRUE(fake.launcher.opened.empty());
+    EXPECT_EQ(server.requests().back(), kVlcPath);
+    EXPECT_EQ(restarts().size(), 1u);
+}
+
+TEST_F(ModuleInstaller, AnInstallerThatFailsItsChecksIsNeitherSavedNorOpened) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"bad signature",
+         [&] {
+             server.serve(kVlcPath, kInstaller);
+             server.serve(kVlcPath + ".sig", signer.sign(kInstaller + "x"));
+         }},
+        {"truncated",
+         [&] {
+             serveSigned(kVlcPath, kInstaller);
+             server.serve(kVlcPath, Reply{"200 OK", kInstaller.substr(0, 50000), Reply::Body::Short, 0,
+                                          kInstaller.size()});
+         }},
+        {"not on the server",
+         [&] {
+             server.serve(kVlcPath, Reply{"404 Not Found", "gone"});
+         }},
+        {"no key",
+         [&] {
+             configure(server.base(), "");
+             serveSigned(kVlcPath, kInstaller);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure();
+        c.arrange();
+        write(exe + "vlc-1.0.5-win32.exe", "older installer");
+        ui::Dialogs::clearShown();
+        showWith(false, "True");
+        ui::Dialogs::setNextAnswer(true);
+        download();
+        EXPECT_EQ(read(exe + "vlc-1.0.5-win32.exe"), "older installer");
+        EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe.part"));
+        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Error);
+        EXPECT_TRUE(fake.launcher.opened.empty());
+        EXPECT_TRUE(restarts().empty());
+        EXPECT_TRUE(events.empty());
+        EXPECT_TRUE(form.sButton1->isEnabled());
+        EXPECT_TRUE(form.sComboBox1->isEnabled());
+        EXPECT_EQ(form.sButton1->text(), QStringLiteral("Download>>"));
+    }
+}
+
+class PlayerDetection : public ModuleInstaller {
+protected:
+    ui::EffectLabel mainLabel;
+};
+
+TEST_F(PlayerDetection, AMissingPlayerOpensTheInstallerOnVlc) {
+    fake.launcher.onPath = {"wget"};
+    fake.playerLibrary.value = "";
+    QString moduleWhileShown;
+    ui::Dialogs::setModalHook([&](QDialog&) { moduleWhileShown = form.sComboBox1->currentText(); });
+    playerDetection(fake.platform, form, mainLabel);
+    EXPECT_EQ(mainLabel.text(), QStringLiteral("Lib version: "));
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Modal);
+    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("TForm2"));
+    EXPECT_EQ(moduleWhileShown, QStringLiteral("VLC"));
+}
+
+TEST_F(PlayerDetection, AnInstalledPlayerShowsItsVersionAndNoWindow) {
+    fake.launcher.onPath = {"vlc"};
+    fake.playerLibrary.value = "3.0.18";
+    playerDetection(fake.platform, form, mainLabel);
+    EXPECT_EQ(mainLabel.text(), QStringLiteral("Lib version: 3.0.18"));
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+}
+
+TEST_F(PlayerDetection, ALibraryFailureIsAMessageAndLeavesTheLabel) {
+    const std::pair<std::function<void()>, const char*> failures[] = {
+        {[] { throw IoFailure("Access denied"); }, "IO error : Access denied"},
+        {[] { throw DivByZeroFailure("Division by zero"); }, "Div by zero error : Division by zero"},
+        {[] { throw Failure("Invalid data type for 'Version'"); }, "Unknown error"},
+    };
+    fake.launcher.onPath = {};
+    for (const auto& [fail, text] : failures) {
+        ui::Dialogs::clearShown();
+        mainLabel.setLabelText(QStringLiteral("before"));
+        ThrowingLibrary library;
+        library.fail = fail;
+        Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
+                          library,      fake.clock,          fake.sound};
+        playerDetection(platform, form, mainLabel);
+        EXPECT_EQ(mainLabel.text(), QStringLiteral("before"));
+        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Message);
+        EXPECT_EQ(ui::Dialogs::shown()[0].text, QString::fromLatin1(text));
+    }
+}
+
+TEST_F(ModuleInstaller, AStalledDownloadCanBeAbandonedByClosingTheWindow) {
+    serveSigned(kVlcPath, kInstaller, Reply::Body::Stall);
+    showWith(false, "True");
+    bool ranDuringDownload = false;
+    QTimer::singleShot(600, &form, [&] {
+        ranDuringDownload = form.downloading();
+        form.close();
+    });
+    download();
+    EXPECT_TRUE(ranDuringDownload);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe"));
+    EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe.part"));
+    EXPECT_TRUE(restarts().empty());
+    EXPECT_TRUE(form.sComboBox1->isEnabled());
+}
+
+} // namespace
+} // namespace velmora::testing

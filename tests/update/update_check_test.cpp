@@ -1,0 +1,199 @@
+#include "update_fixture.h"
+
+#include "update/chime.h"
+#include "update/cp1256.h"
+#include "update/unit7.h"
+#include "update/update_check.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+
+namespace velmora::testing {
+namespace {
+
+const QString kCurrent = QStringLiteral("v3.0 Build 21042010");
+
+class UpdateCheck : public UpdateFixture {
+protected:
+    UpdateCheck() { configure(); }
+    void run() { updateCheck(fake.platform, mainClient, kCurrent, form7); }
+
+    http::Client mainClient;
+    TForm7 form7{fake.platform};
+};
+
+TEST_F(UpdateCheck, TheSameVersionPlaysNothingAndShowsNothing) {
+    server.serve(kFolder + "version.vrs", "v3.0 Build 21042010");
+    run();
+    EXPECT_EQ(fake.sound.played, 0);
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    EXPECT_EQ(form7.Label2->text(), kCurrent);
+    EXPECT_EQ(server.requests(), std::vector<std::string>{kFolder + "version.vrs"});
+}
+
+TEST_F(UpdateCheck, AnyDifferenceOffersTheUpdateWithChimeAndFeatures) {
+    const char* versions[] = {
+        "v3.0 Build 21042010\n",   // a trailing line break
+        "v3.0 Build 21042010\r\n", //
+        "v3.0 build 21042010",     // letter case
+        "v2.9 Build 01012009",     // an older one
+        "v3.1 Build 01052011",
+    };
+    for (const char* version : versions) {
+        SCOPED_TRACE(version);
+        ui::Dialogs::clearShown();
+        fake.sound.played = 0;
+        server.serve(kFolder + "version.vrs", version);
+        server.serve(kFolder + "features.fts", "Faster start\r\nNew channels");
+        TForm7 window(fake.platform);
+        QString memoWhileShown;
+        ui::Dialogs::setModalHook([&](QDialog&) { memoWhileShown = window.sMemo1->toPlainText(); });
+        updateCheck(fake.platform, mainClient, kCurrent, window);
+
+        EXPECT_EQ(fake.sound.played, 1);
+        EXPECT_EQ(fake.sound.lastSize, 44u + 92160u);
+        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Modal);
+        EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("TForm7"));
+        EXPECT_EQ(window.serverVersion(), version);
+        EXPECT_EQ(memoWhileShown, QStringLiteral("Faster start\nNew channels\n"));
+    }
+}
+
+TEST_F(UpdateCheck, FeatureTextIsShownInTheArabicCodePage) {
+    server.serve(kFolder + "version.vrs", "v3.1");
+    // "Salam" in Arabic letters, then a line with bytes that differ from Latin-1.
+    server.serve(kFolder + "features.fts", "\xD3\xE1\xC7\xE3\r\n\x80\x81\xFF");
+    run();
+    EXPECT_EQ(form7.sMemo1->toPlainText(),
+              QString::fromUtf16(u"\u0633\u0644\u0627\u0645\n\u20AC\u067E\u06D2\n"));
+}
+
+TEST_F(UpdateCheck, FeatureTextOfAnyBytesIsShownWholeAndVersionOfAnyBytesIsKept) {
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    const std::string bigVersion = std::string(1 << 20, 'v') + everyByte;
+    server.serve(kFolder + "version.vrs", bigVersion);
+    server.serve(kFolder + "features.fts", everyByte + everyByte);
+    run();
+    EXPECT_EQ(form7.serverVersion(), bigVersion);
+    EXPECT_EQ(fake.sound.played, 1);
+    const QString memo = form7.sMemo1->toPlainText();
+    // One character per byte (CR LF pairs become one line break), then the closing line break.
+    EXPECT_EQ(memo.size(), 2 * 256 + 1);
+    EXPECT_EQ(memo.at(0xC7), QChar(0x0627));
+    EXPECT_EQ(memo.at(256 + 0x80), QChar(0x20AC));
+    // The window keeps a usable size whatever the version's length.
+    EXPECT_LT(form7.sizeHint().width(), 1200);
+}
+
+TEST_F(UpdateCheck, TheWindowOpensWithAnEmptyMemoWhenTheFeaturesCannotBeFetched) {
+    server.serve(kFolder + "version.vrs", "v3.1");
+    run();
+    const auto errors = shownOf(ui::DialogKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, QStringLiteral("HTTP/1.1 404 Not Found."));
+    EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
+    EXPECT_TRUE(form7.sMemo1->toPlainText().isEmpty());
+}
+
+TEST_F(UpdateCheck, AFailedVersionRequestSaysErrorAndOffersNothing) {
+    run(); // version.vrs is not there: 404
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Message);
+    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("ERROR: HTTP/1.1 404 Not Found"));
+    EXPECT_EQ(fake.sound.played, 0);
+
+    ui::Dialogs::clearShown();
+    configure("http://127.0.0.1:1", signer.publicBase64()); // nothing listens there
+
+    run();
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_TRUE(ui::Dialogs::shown()[0].text.startsWith(QStringLiteral("ERROR: ")))
+        << ui::Dialogs::shown()[0].text.toStdString();
+    EXPECT_GT(ui::Dialogs::shown()[0].text.size(), 7);
+    EXPECT_EQ(fake.sound.played, 0);
+}
+
+TEST_F(UpdateCheck, PreparesItsFoldersAndRemovesTheLeftoverDownloadFirst) {
+    QDir(tempDir.path()).mkdir(QStringLiteral("upd"));
+    write(exe + "upd/" + kProgram, "copy left by the last replacement");
+    server.serve(kFolder + "version.vrs", "v3.0 Build 21042010");
+    run();
+    EXPECT_FALSE(exists(exe + "upd/" + kProgram));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(exe + "upd")).isDir());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(exe + "Record")).isDir());
+}
+
+TEST_F(UpdateCheck, WithoutAnUpdateServerOnlyTheFoldersArePrepared) {
+    configure("", "");
+    run();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(exe + "upd")).isDir());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(exe + "Record")).isDir());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    EXPECT_EQ(fake.sound.played, 0);
+}
+
+TEST_F(UpdateCheck, AFolderThatCannotBeCreatedIsAFailureOfItsCaller) {
+    write(exe + "Record", "a file where the folder belongs");
+    server.serve(kFolder + "version.vrs", "v3.1");
+    EXPECT_THROW(run(), IoFailure);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(UpdateCheck, ClosingTheWindowRemovesALeftoverBackupAndKeepsTheProgram) {
+    write(exe + kProgram, "running program");
+    write(exe + kProgram + ".bak", "backup of an earlier replacement");
+    server.serve(kFolder + "version.vrs", "v3.1");
+    run();
+    EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
+    EXPECT_FALSE(form7.isVisible());
+    EXPECT_FALSE(exists(exe + kProgram + ".bak"));
+    EXPECT_EQ(read(exe + kProgram), "running program");
+    EXPECT_TRUE(fake.launcher.instances.empty());
+}
+
+TEST(Chime, IsTheCommittedWaveThatItsScriptMakes) {
+    const std::string_view wave = update::sound3Wave();
+    ASSERT_EQ(wave.size(), 44u + 92160u);
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
+    auto le = [&](std::size_t at, int bytes) {
+        unsigned value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(wave[at + static_cast<std::size_t>(i)]);
+        return value;
+    };
+    EXPECT_EQ(le(20, 2), 1u);     // PCM
+    EXPECT_EQ(le(22, 2), 1u);     // mono
+    EXPECT_EQ(le(24, 4), 22050u); // samples per second
+    EXPECT_EQ(le(34, 2), 16u);    // bits per sample
+    EXPECT_EQ(wave.substr(36, 4), "data");
+    EXPECT_EQ(le(40, 4), 92160u);
+
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("chime.wav"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral(VELMORA_CHIME_SCRIPT), {made}), 0);
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().toStdString() == wave)
+        << "data/sound/sound3.wav differs from what make-chime makes";
+}
+
+TEST(Windows1256, MapsEveryByteToOneCharacter) {
+    const std::pair<unsigned char, char16_t> cases[] = {
+        {0x00, 0x0000}, {0x41, 0x0041}, {0x7F, 0x007F}, {0x80, 0x20AC}, {0x81, 0x067E},
+        {0xA0, 0x00A0}, {0xC7, 0x0627}, {0xE1, 0x0644}, {0xFE, 0x200F}, {0xFF, 0x06D2},
+    };
+    for (const auto& [byte, character] : cases) {
+        const QString text = update::fromWindows1256(std::string(1, static_cast<char>(byte)));
+        ASSERT_EQ(text.size(), 1);
+        EXPECT_EQ(text.at(0).unicode(), character) << int(byte);
+    }
+}
+
+} // namespace
+} // namespace velmora::testing
