@@ -1,6 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -49,9 +50,16 @@ std::string searchPath() {
 
 int spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder) {
-    const std::string path = LinuxLauncher().findProgram(program);
+    std::string path = LinuxLauncher().findProgram(program);
     if (path.empty())
         return 0;
+    // The program may change folder before it starts: a relative path means ours.
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) == nullptr)
+            return 0;
+        path = std::string(cwd) + "/" + path;
+    }
 
     // Everything the child needs is prepared before the fork.
     std::vector<std::string> strings;
