@@ -64,6 +64,8 @@ TEST_F(ProcFixture, ImageNamesComeFromTheProgramLinkOrTheCommandName) {
     process("106", "/usr/bin/vlc", "vlc\n", "106 (vlc) Z 1"); // ended, waits to be collected
     process("107", nullptr, "kworker/0:1\n");
     process("108", "/usr/bin/tricky", nullptr, "108 (a) Z (b) S 1"); // ')' inside the command name
+    process("109", nullptr, nullptr);
+    std::filesystem::create_directory(root.path() + "109/comm"); // present but not readable as a file
     process("abc", "/usr/bin/vlc", nullptr);
     process("0", "/usr/bin/vlc", nullptr);
     process("99999999999", "/usr/bin/vlc", nullptr);
