@@ -61,7 +61,8 @@ std::optional<std::string> readSmallFile(const std::string& path) {
 // The image name: the file name of the program the process runs, or the
 // kernel's short command name when that link cannot be read (other users'
 // processes, kernel threads).
-std::optional<std::string> imageName(const std::string& folder) {
+std::optional<std::string> imageName(const std::string& folder, bool& fromLink) {
+    fromLink = false;
     if (auto target = readLink(folder + "/exe")) {
         std::string path = *target;
         // A program file replaced while it runs keeps its name with this mark.
@@ -71,8 +72,10 @@ std::optional<std::string> imageName(const std::string& folder) {
             path.erase(path.size() - deleted.size());
         const auto slash = path.find_last_of('/');
         std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (!name.empty())
+        if (!name.empty()) {
+            fromLink = true;
             return name;
+        }
     }
     if (auto comm = readSmallFile(folder + "/comm")) {
         std::string name = *comm;
@@ -108,10 +111,13 @@ std::vector<ProcessEntry> LinuxProcesses::list() const {
         if (!pid)
             continue;
         const std::string folder = m_root + "/" + d->d_name;
-        auto image = imageName(folder);
+        bool fromLink = false;
+        auto image = imageName(folder, fromLink);
         // A process that has gone since the folder was listed, or whose
-        // entry cannot be read at all, is left out.
-        if (!image || hasEnded(folder))
+        // entry cannot be read at all, is left out. A readable program link
+        // means the process still runs: ended ones have none, so the state is
+        // only read for the others (this keeps a crowded list fast).
+        if (!image || (!fromLink && hasEnded(folder)))
             continue;
         entries.push_back({*pid, std::move(*image)});
     }
