@@ -1,0 +1,101 @@
+// Program entry: creates the windows, the main window first, wires them
+// together and runs the event loop, which shows the main window.
+#include "about/unit8.h"
+#include "app/unit1.h"
+#include "parental/unit3.h"
+#include "parental/unit4.h"
+#include "receiver/channel_view.h"
+#include "settings/unit6.h"
+#include "update/unit2.h"
+#include "update/unit7.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT close the main window as the user would, so the settings
+// are saved and the outside programs ended.
+void closeOnTerminationSignals(QWidget& mainWindow) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &mainWindow);
+    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [&mainWindow] {
+        char bytes[16];
+        while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        mainWindow.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+// The browser engine's sandbox cannot start for the root user.
+void prepareForRoot() {
+    if (::geteuid() != 0)
+        return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-sandbox"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    prepareForRoot();
+    velmora::prepareBrowserEngine();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    velmora::Platform& platform = velmora::systemPlatform();
+    const QString exeFolder = QString::fromLocal8Bit(platform.folders.exeFolder());
+    const QString icon = exeFolder + QStringLiteral("velmora-player.png");
+    if (QFileInfo::exists(icon))
+        QApplication::setWindowIcon(QIcon(icon));
+
+    velmora::TForm1 form1(platform);
+
+    velmora::TForm2 form2(platform, &form1);
+    form2.setWindowTitle(QStringLiteral("Update Client"));
+    velmora::TForm3 form3(platform, *form1.sLabelFX1, &form1);
+    form3.setWindowTitle(QStringLiteral("Parental Lock System"));
+    velmora::TForm4 form4(platform, *form1.PasswordEdit, form3, &form1);
+    form4.setWindowTitle(QStringLiteral("Authorization"));
+    velmora::TForm6 form6(platform, &form1);
+    form6.setWindowTitle(QStringLiteral("settings"));
+    velmora::TForm7 form7(platform, &form1);
+    form7.setWindowTitle(QStringLiteral("UPDATE CLIENT"));
+    velmora::TForm8 form8(*form1.currentupd, &form1);
+    form8.setWindowTitle(QStringLiteral("About"));
+
+    form2.attach(form1.Edit1, form6.Edit1);
+    form3.setAuthorizationWindow(&form4);
+    form7.setCloseMainWindow([&form1] { form1.close(); });
+    form1.attachWindows({&form2, &form3, &form4, &form6, &form7, &form8});
+
+    closeOnTerminationSignals(form1);
+
+    // The event loop shows the main window once it runs.
+    QTimer::singleShot(0, &form1, [&form1] { form1.show(); });
+    return QApplication::exec();
+}
