@@ -1,0 +1,130 @@
+// httpget seen from outside: its JSON lines, its output file and its exit status.
+
+#include "support.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace velmora::http::test {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+};
+
+Outcome httpget(const std::string& arguments) {
+    Outcome run;
+    std::FILE* pipe = ::popen((std::string(HTTPGET_PATH) + " " + arguments + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return run;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+        run.out.append(buf, n);
+    int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Httpget, PrintsWorkAndOneLinePerRequestInOrder) {
+    ScriptServer server([](Peer& peer, int) {
+        for (std::string request; !(request = peer.readRequest()).empty();) {
+            if (request.find("/missing") != std::string::npos)
+                peer.send("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone");
+            else
+                peer.send(okAnswer("0123456789"));
+        }
+    });
+    Outcome run =
+        httpget("--work " + server.url("/a") + " " + server.url("/missing") + " http://127.0.0.1:1/refused");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "{\"work\":\"begin\",\"mode\":\"read\",\"max\":10}\n"
+                       "{\"work\":\"work\",\"mode\":\"read\",\"count\":10}\n"
+                       "{\"work\":\"end\",\"mode\":\"read\"}\n"
+                       "{\"url\":\"" +
+                           server.url("/a") +
+                           "\",\"ok\":true,\"length\":10,\"body_b64\":\"MDEyMzQ1Njc4OQ==\"}\n"
+                           "{\"work\":\"begin\",\"mode\":\"read\",\"max\":4}\n"
+                           "{\"work\":\"work\",\"mode\":\"read\",\"count\":4}\n"
+                           "{\"work\":\"end\",\"mode\":\"read\"}\n"
+                           "{\"url\":\"" +
+                           server.url("/missing") +
+                           "\",\"ok\":false,\"message\":\"HTTP/1.1 404 Not Found\","
+                           "\"status\":404,\"body_b64\":\"Z29uZQ==\"}\n"
+                           "{\"url\":\"http://127.0.0.1:1/refused\",\"ok\":false,"
+                           "\"message\":\"Socket Error # 10061\\r\\nConnection refused.\"}\n");
+}
+
+TEST(Httpget, OutWritesEachSuccessfulBodyAndKeepsItThroughAFailure) {
+    ScriptServer server([](Peer& peer, int) {
+        for (std::string request; !(request = peer.readRequest()).empty();) {
+            if (request.find("/bad") != std::string::npos)
+                peer.send("HTTP/1.1 500 Broken\r\nContent-Length: 0\r\n\r\n");
+            else
+                peer.send(okAnswer(request.find("/one") != std::string::npos ? "first body" : "second"));
+        }
+    });
+    std::string path = ::testing::TempDir() + "httpget_out.bin";
+    Outcome run = httpget("--out " + path + " " + server.url("/one") + " " + server.url("/bad"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "{\"url\":\"" + server.url("/one") +
+                           "\",\"ok\":true,\"length\":10}\n"
+                           "{\"url\":\"" +
+                           server.url("/bad") +
+                           "\",\"ok\":false,\"message\":\"HTTP/1.1 500 Broken\","
+                           "\"status\":500,\"body_b64\":\"\"}\n");
+    EXPECT_EQ(readFile(path), "first body");
+    run = httpget("--out " + path + " " + server.url("/two"));
+    EXPECT_EQ(readFile(path), "second");
+    std::remove(path.c_str());
+}
+
+TEST(Httpget, BasicAndHandlerSetTheCredentials) {
+    const std::string denied =
+        "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 1\r\n\r\nD";
+    ScriptServer server([&](Peer& peer, int) {
+        for (std::string request; !(request = peer.readRequest()).empty();)
+            peer.send(request.find("Authorization: Basic cm9vdDpwdw==") != std::string::npos ? okAnswer("in")
+                                                                                             : denied);
+    });
+    Outcome basic = httpget("--basic " + server.url("/a"));
+    EXPECT_NE(server.requests().at(0).find("Authorization: Basic Og==\r\n"), std::string::npos);
+    EXPECT_NE(basic.out.find("\"ok\":false,\"message\":\"HTTP/1.1 401 Unauthorized\""), std::string::npos);
+
+    // The handler puts root and the password into the request credentials: the first challenge
+    // fails, the second one is answered with them, the third request gets in.
+    Outcome handler =
+        httpget("--handler pw " + server.url("/a") + " " + server.url("/a") + " " + server.url("/a"));
+    std::istringstream lines(handler.out);
+    std::string line;
+    std::vector<std::string> results;
+    while (std::getline(lines, line))
+        results.push_back(line.substr(line.find("\"ok\"")));
+    EXPECT_EQ(
+        results,
+        (std::vector<std::string>{
+            "\"ok\":false,\"message\":\"HTTP/1.1 401 Unauthorized\",\"status\":401,\"body_b64\":\"RA==\"}",
+            "\"ok\":true,\"length\":1,\"body_b64\":\"RA==\"}",
+            "\"ok\":true,\"length\":2,\"body_b64\":\"aW4=\"}"}));
+}
+
+TEST(Httpget, UsageErrorsExitWith2) {
+    for (const char* args : {"", "--out", "--handler", "--bogus http://x/", "--work"}) {
+        Outcome run = httpget(args);
+        EXPECT_EQ(run.exitCode, 2) << args;
+        EXPECT_EQ(run.out, "") << args;
+    }
+}
+
+} // namespace
+} // namespace velmora::http::test
