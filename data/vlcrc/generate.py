@@ -522,7 +522,9 @@ def pools(layout, options, used):
                 source_options = [(old_ffmpeg_name(o[0]),) + o[1:] for o in source_options if old_ffmpeg_name(o[0])]
             entries += [o for o in source_options if o[0] not in have]
         elsewhere = {e[0] for other, own in OWN.items() if other != name for e in own}
-        entries = [e for e in entries if e[0] not in used and not (name == "cdda" and e[0].startswith("cdda-"))]
+        # An option without a text of its own has nothing to tell the reader: left out.
+        entries = [e for e in entries if e[0] not in used and e[3].strip() and
+                   not (name == "cdda" and e[0].startswith("cdda-"))]
         if name == "main":  # options that the old series kept in their own module stay there
             entries = [e for e in entries if e[0] not in elsewhere]
         for e in entries:

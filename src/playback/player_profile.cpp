@@ -1,0 +1,94 @@
+#include "playback/player_profile.h"
+
+#include "platform/failure.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+namespace velmora::playback {
+
+namespace detail {
+// The templates as stored in the repository (UTF-8, LF line ends), compiled in.
+std::string_view normalTemplateText();
+std::string_view desktopTemplateText();
+} // namespace detail
+
+namespace {
+
+// Windows-1252 bytes 0x80 to 0x9F; 0 where the code page has no character.
+constexpr char32_t kHighControls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char windows1252(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] == c && c != 0)
+            return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+// UTF-8 text with LF line ends to Windows-1252 with CR LF after every line.
+std::string toProfileBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 20);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead == '\n') {
+            out += "\r\n";
+            ++i;
+            continue;
+        }
+        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        std::size_t j = i + 1;
+        for (; extra > 0 && j < text.size(); --extra, ++j)
+            c = (c << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
+        out += windows1252(c);
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<ProfileMode> profileModeFor(const std::string& videoMode) {
+    if (videoMode == "Normal")
+        return ProfileMode::Normal;
+    if (videoMode == "Desktop")
+        return ProfileMode::Desktop;
+    return std::nullopt;
+}
+
+const std::string& profileBytes(ProfileMode mode) {
+    static const std::string normal = toProfileBytes(detail::normalTemplateText());
+    static const std::string desktop = toProfileBytes(detail::desktopTemplateText());
+    return mode == ProfileMode::Normal ? normal : desktop;
+}
+
+std::string profilePath(const std::string& profileFolder) {
+    return profileFolder + "vlcrc";
+}
+
+bool writePlayerProfile(const std::string& profileFolder, const std::string& videoMode) {
+    const auto mode = profileModeFor(videoMode);
+    if (!mode)
+        return false;
+    const std::string path = profilePath(profileFolder);
+    const std::string& bytes = profileBytes(*mode);
+    errno = 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        throw IoFailure("Cannot create file \"" + path + "\". " + std::strerror(errno != 0 ? errno : EACCES));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file)
+        throw IoFailure("Cannot write to file \"" + path + "\". " + std::strerror(errno != 0 ? errno : EIO));
+    return true;
+}
+
+} // namespace velmora::playback

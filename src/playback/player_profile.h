@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velmora::playback {
+
+// The two player profiles: "Normal" leaves the player's video output at its
+// default, "Desktop" draws the picture on the desktop background.
+enum class ProfileMode { Normal, Desktop };
+
+// The mode named by a video-mode text, compared exactly and with case;
+// none for any other text.
+std::optional<ProfileMode> profileModeFor(const std::string& videoMode);
+
+// The profile as it is written: Windows-1252, CR LF after every line.
+const std::string& profileBytes(ProfileMode mode);
+
+// The profile file in the player profile folder (which ends with '/').
+std::string profilePath(const std::string& profileFolder);
+
+// Writes the profile chosen by the video mode, replacing the file; any other
+// text writes nothing and returns false. The folder is never created: when
+// the file cannot be created, throws IoFailure with
+// "Cannot create file \"<path>\". <cause>" and leaves an existing file as it was.
+bool writePlayerProfile(const std::string& profileFolder, const std::string& videoMode);
+
+} // namespace velmora::playback
