@@ -127,8 +127,17 @@ TEST(SimProgram, PrintsOneJsonLineServesLogsAndEndsOnSignals) {
         std::string log = sim.readErrorsUntil("credentials: yes");
         EXPECT_NE(log.find("receiver: GET /version -> 401, credentials: no"), std::string::npos) << log;
         EXPECT_NE(log.find("receiver: GET /version -> 200, credentials: yes"), std::string::npos) << log;
-        // The password never reaches the log.
-        EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+        std::smatch token;
+        ASSERT_TRUE(std::regex_search(line, token, std::regex("\"control\":\"([0-9a-f]+)\"")));
+        EXPECT_EQ(parse(roundTrip(receiverPort, get("/_sim/" + token[1].str() + "/set?password=hunter2")))
+                      .statusLine,
+                  "HTTP/1.1 200 OK");
+        EXPECT_EQ(parse(roundTrip(receiverPort, get("/version", "root:hunter2"))).statusLine,
+                  "HTTP/1.1 200 OK");
+        log = sim.readErrorsUntil("/set?password=...");
+        // Neither password nor control token reaches the log.
+        for (const std::string& secret : {std::string("secret"), std::string("hunter2"), token[1].str()})
+            EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in " << log;
 
         // A stream that runs does not keep the program from ending.
         Socket stream(number(line, "stream"));

@@ -154,6 +154,11 @@ TEST_F(UpdateFolderTest, FolderFilesAreServedAndSigned) {
     // Files are read at each request.
     dir.write("version.vrs", "v3.2");
     EXPECT_EQ(fetch("version.vrs").body, "v3.2");
+    // A program kept under its Windows name is served under both names too.
+    std::filesystem::remove(dir.path + "/Velmora Player Ultra Light By TORMIVEN");
+    dir.write("Velmora Player Ultra Light By TORMIVEN.exe", "windows build");
+    EXPECT_EQ(fetch(kProgram).body, "windows build");
+    EXPECT_TRUE(verifies(fetch(kProgram + ".sig").body, "windows build", key));
 }
 
 TEST(SimSigningKey, KeyFileIsCreatedPrivateAndReused) {

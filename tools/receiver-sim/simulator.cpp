@@ -188,9 +188,12 @@ struct Simulator::Impl {
         if (request.path.rfind(controlPrefix, 0) == 0) {
             Answer a = control(request.path.substr(controlPrefix.size()), request.query);
             sendAll(fd, formatAnswer(request.version, a.status, a.headers, a.body), stop);
+            // Setting names only: a value may be a password.
+            std::string names;
+            for (const auto& setting : parseQuery(request.query))
+                names += (names.empty() ? "?" : "&") + setting.first + "=...";
             logLine("receiver: " + request.method + " /_sim/.../" +
-                    request.path.substr(controlPrefix.size()) +
-                    (request.query.empty() ? "" : "?" + request.query) + " -> " + std::to_string(a.status));
+                    request.path.substr(controlPrefix.size()) + names + " -> " + std::to_string(a.status));
             return;
         }
         Behaviour b = snapshot();
@@ -423,8 +426,11 @@ struct Simulator::Impl {
     std::optional<std::string> updateFile(const Behaviour& b, const std::string& name) {
         if (!options.updateDir.empty()) {
             auto file = folderUpdateFile(options.updateDir, name);
+            // The program under either name: with ".exe" as on Windows, or without.
             if (!file && name == std::string(kProgramName) + ".exe")
                 file = folderUpdateFile(options.updateDir, kProgramName);
+            else if (!file && name == kProgramName)
+                file = folderUpdateFile(options.updateDir, name + ".exe");
             return file;
         }
         if (name == "version.vrs")
