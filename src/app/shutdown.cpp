@@ -1,9 +1,74 @@
-// Shut-down and restart. Placeholder until they land.
+// Shut-down and restart: the close of the main window ends the outside
+// programs, closes the connections, saves the main window's settings and ends
+// the program; a change of the video mode does the same and starts a fresh
+// instance, which writes the player profile of the new mode at its start.
 #include "app/unit1.h"
+
+#include "platform/ini.h"
+#include "playback/programs.h"
+#include "settings/settings_file.h"
+#include "ui/dialogs.h"
+#include "update/unit2.h"
+#include "update/unit7.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 
 namespace velmora {
 
-void TForm1::FormClose() {}
-void TForm1::sComboBox1Change() {}
+namespace {
+
+// Read by the show handler: a window closed during its own showing ends the program.
+constexpr const char* kClosingProperty = "velmoraClosing";
+
+void disconnectIfConnected(http::Client& client) {
+    if (client.connected())
+        client.disconnect();
+}
+
+} // namespace
+
+void TForm1::FormClose() {
+    setProperty(kClosingProperty, true);
+
+    reapProcesses(m_platform.processes, kSecondPlayerImage);
+    reapProcesses(m_platform.processes, kPlayerImage);
+    reapProcesses(m_platform.processes, kRecorderImageAtClose);
+
+    disconnectIfConnected(IdHTTP1);
+    if (m_windows.form2)
+        disconnectIfConnected(m_windows.form2->IdHTTP1);
+    if (m_windows.form7)
+        disconnectIfConnected(m_windows.form7->IdHTTP1);
+
+    // A refused write is reported, and the program still ends: the user must
+    // always be able to close it.
+    try {
+        const std::string ini = settingsPath(m_exeFolder);
+        writeProfileString(ini, kSettingsSection, "IP", ui::toBytes(FtpServerEdit->text()));
+        writeProfileString(ini, kSettingsSection, "Pass", ui::toBytes(PasswordEdit->text()));
+        const QString mode = sComboBox1->currentText();
+        if (mode == QLatin1String("Normal"))
+            writeProfileString(ini, kSettingsSection, "VidMode", "Normal");
+        if (mode == QLatin1String("Desktop"))
+            writeProfileString(ini, kSettingsSection, "VidMode", "Desktop");
+    } catch (const std::exception& e) {
+        ui::Dialogs::error(QString::fromLocal8Bit(e.what()));
+    }
+
+    // Every event loop stops once the event at hand is finished; the other
+    // windows are not asked to close (quit() would run their close handlers).
+    QCoreApplication::exit(0);
+
+    // Matches only where the process list names full paths; on Linux it names
+    // file names, so this ends nothing and the event loop ends the program.
+    reapProcesses(m_platform.processes, m_platform.folders.exePath());
+}
+
+void TForm1::sComboBox1Change() {
+    close();
+    m_platform.launcher.startInstance(m_platform.folders.exePath());
+}
 
 } // namespace velmora

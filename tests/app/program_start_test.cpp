@@ -1,0 +1,191 @@
+// The real program, started from an empty folder holding only its executable
+// and a config.ini, on a virtual display, against the receiver simulator, with
+// stand-ins for the player, the recorder and the player's library.
+
+#include "platform/ini.h"
+#include "scratch_folder.h"
+#include "standin_log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace velmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Waits until `done` holds or `timeout` has passed; returns `done()` then.
+template <typename F> bool waitFor(F done, std::chrono::milliseconds timeout = 30s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return done();
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// A child process with its standard output and error in files; terminated and
+// collected at the end.
+class Child {
+public:
+    Child(std::vector<std::string> argv, const std::string& out, const std::string& err,
+          std::vector<std::pair<std::string, std::string>> env = {}) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::setpgid(0, 0);
+            for (const auto& [name, value] : env)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            std::freopen(out.c_str(), "w", stdout);
+            std::freopen(err.c_str(), "w", stderr);
+            std::vector<char*> args;
+            for (auto& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() {
+        if (m_pid > 0 && !m_collected) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    pid_t pid() const { return m_pid; }
+    // The exit status once the child has ended within the time, -1 otherwise.
+    int waitExit(std::chrono::milliseconds timeout) {
+        int status = 0;
+        const bool ended = waitFor(
+            [&] {
+                if (m_collected)
+                    return true;
+                if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                    m_collected = true;
+                return m_collected;
+            },
+            timeout);
+        if (!ended)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_collected = false;
+};
+
+int jsonNumber(const std::string& json, const std::string& name) {
+    const auto at = json.find("\"" + name + "\":");
+    return at == std::string::npos ? 0 : std::stoi(json.substr(at + name.size() + 3));
+}
+
+std::string jsonText(const std::string& json, const std::string& name) {
+    const auto at = json.find("\"" + name + "\":\"");
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + name.size() + 4;
+    return json.substr(start, json.find('"', start) - start);
+}
+
+TEST(ProgramStart, FromAnEmptyFolderItChecksUpdatesWritesTheProfileConnectsAndPlaysTheFirstChannel) {
+    ScratchFolder scratch;
+    const std::string dir = scratch.path() + "Program Folder/";
+    const std::string exe = dir + VELMORA_EXE_NAME;
+    fs::create_directories(dir);
+    fs::create_directories(scratch.path() + "config/vlc");
+    fs::create_directories(scratch.path() + "tmp");
+    fs::copy_file(VELMORA_EXE, exe);
+    fs::copy_file(VELMORA_SOURCE_DIR "/data/main.htm", dir + "main.htm");
+
+    // A virtual display of our own unless the tests run on one.
+    std::unique_ptr<Child> xvfb;
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    if (display.empty()) {
+        for (int n = 150; n < 250 && display.empty(); ++n)
+            if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+                !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+                display = ":" + std::to_string(n);
+        xvfb = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
+                                                                "1280x1024x24", "-nolisten", "tcp"},
+                                       scratch.path() + "xvfb.out", scratch.path() + "xvfb.err");
+        ASSERT_TRUE(waitFor([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s));
+    }
+
+    const std::string simOut = scratch.path() + "sim.json";
+    const std::string simLog = scratch.path() + "sim.log";
+    Child simulator({VELMORA_RECEIVER_SIM}, simOut, simLog);
+    ASSERT_TRUE(waitFor([&] { return readAll(simOut).find('\n') != std::string::npos; }, 10s));
+    const std::string ports = readAll(simOut);
+    const int receiverPort = jsonNumber(ports, "receiver");
+    const int updatePort = jsonNumber(ports, "update");
+    ASSERT_GT(receiverPort, 0) << ports;
+
+    const std::string ini = dir + "config.ini";
+    const std::string address = "127.0.0.1:" + std::to_string(receiverPort);
+    writeProfileString(ini, "Settings", "IP", address);
+    writeProfileString(ini, "Settings", "Pass", "dreambox");
+    writeProfileString(ini, "Settings", "VidMode", "Normal");
+    writeProfileString(ini, "Settings", "Rec Mode", "0");
+    writeProfileString(ini, "Settings", "Connect Mode", "1");
+    writeProfileString(ini, "Settings", "Update Server", "http://127.0.0.1:" + std::to_string(updatePort));
+    writeProfileString(ini, "Settings", "Update Key", jsonText(ports, "update_key"));
+
+    StandinSession standins(scratch.path() + "standins.log");
+    Child program({exe}, scratch.path() + "program.out", scratch.path() + "program.err",
+                  {{"DISPLAY", display},
+                   {"QT_QPA_PLATFORM", "xcb"},
+                   {"XDG_CONFIG_HOME", scratch.path() + "config"},
+                   {"TMPDIR", scratch.path() + "tmp"},
+                   {"LD_LIBRARY_PATH", VELMORA_STANDIN_LIBVLC_DIR}});
+
+    // The player starts on the receiver's stream playlist once the
+    // automatic start has asked for the current channel.
+    const std::string playlist = scratch.path() + "tmp/lst.m3u";
+    const auto runs = waitForStandinRuns(standins.logFile(), 1, 90000);
+    ASSERT_GE(runs.size(), 1u) << readAll(simLog) << readAll(scratch.path() + "program.err");
+    EXPECT_EQ(runs[0].program, "vlc");
+    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"-I", "dummy", playlist}));
+    EXPECT_EQ(readAll(playlist), "http://root:dreambox@" + address + "/video.m3u\r\n");
+
+    // On the way there: the update check prepared its folders and asked the
+    // update server, the Normal profile was written, the gate let Connect
+    // through and Connect asked the receiver for its version and its page.
+    EXPECT_TRUE(fs::is_directory(dir + "upd"));
+    EXPECT_TRUE(fs::is_directory(dir + "Record"));
+    const std::string log = readAll(simLog);
+    EXPECT_NE(log.find("/_Brivolt/DMB/VelmoraUltraLight/version.vrs"), std::string::npos) << log;
+    EXPECT_NE(log.find("/version"), std::string::npos) << log;
+    EXPECT_NE(log.find("/channels/getcurrent"), std::string::npos) << log;
+    EXPECT_GT(fs::file_size(scratch.path() + "config/vlc/vlcrc"), 0u);
+
+    // Ended as a user closes it: the settings saved, the player ended.
+    writeProfileString(ini, "Settings", "VidMode", "Desktop");
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.waitExit(30s), 0) << readAll(scratch.path() + "program.err");
+    EXPECT_EQ(readProfileString(ini, "Settings", "VidMode"), "Normal");
+    EXPECT_EQ(readProfileString(ini, "Settings", "IP"), address);
+    EXPECT_TRUE(waitForProcessEnd(runs[0].pid, 10000));
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,271 @@
+#include "program_fixture.h"
+
+#include "platform/failure.h"
+#include "ui/effect_label.h"
+#include "ui/radio_group.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <stdexcept>
+
+namespace velmora::testing {
+namespace {
+
+using ui::DialogKind;
+
+const std::map<std::string, std::string> kManualSettings = {{"IP", "127.0.0.1:1"},
+                                                            {"Pass", "dreambox"},
+                                                            {"VidMode", "Normal"},
+                                                            {"Rec Mode", "0"},
+                                                            {"Connect Mode", "0"}};
+
+class Startup : public ProgramTest {
+protected:
+    std::string profile() const { return fake.folders.appData + "vlc/vlcrc"; }
+    int installerShown() const { return count(DialogKind::Modal, QStringLiteral("TForm2")); }
+    // The idle view loads main.htm from the exe folder (the view takes the address on its own time).
+    bool showsIdlePage() {
+        const QUrl idle = QUrl::fromLocalFile(QString::fromStdString(exe + "main.htm"));
+        return QTest::qWaitFor([&] { return form1->WebBrowser1->url() == idle; }, 10000);
+    }
+};
+
+TEST_F(Startup, CreationFillsTheFoldersAndDeletesTheLeftoverBackup) {
+    const std::string backup = exe + "Velmora Player Ultra Light By TORMIVEN.bak";
+    std::ofstream(backup) << "the previous program";
+    std::ofstream(exe + "Velmora Player Ultra Light By TORMIVEN") << "this program";
+
+    createWindows();
+
+    EXPECT_FALSE(exists(backup));
+    EXPECT_TRUE(exists(exe + "Velmora Player Ultra Light By TORMIVEN"));
+    EXPECT_EQ(form1->exeFolder(), exe);
+    EXPECT_EQ(form1->Edit1->text(), QStringLiteral("/usr"));
+    EXPECT_EQ(form1->Edit2->text().toStdString(), exe + "tmp/");
+    EXPECT_EQ(form1->Edit4->text().toStdString(), exe + "config/vlc/");
+    EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
+}
+
+TEST_F(Startup, FolderLookupsThatFindNothingLeaveTheirHoldersEmpty) {
+    fake.folders.programFiles.clear();
+    fake.folders.appData.clear();
+    createWindows();
+    EXPECT_EQ(form1->Edit1->text(), QString());
+    EXPECT_EQ(form1->Edit4->text(), QStringLiteral("vlc/"));
+}
+
+TEST_F(Startup, ShowSetsCaptionLockTextWgetFlagSettingsFoldersAndProfile) {
+    writeSettings({{"IP", "192.168.0.12"},
+                   {"Pass", "s3cret"},
+                   {"VidMode", "Normal"},
+                   {"Rec Mode", "2"},
+                   {"Connect Mode", "0"}});
+    const std::string lockList = "  News Channel\r\n  Caf\xc3\xa9 TV\r\n";
+    std::ofstream(exe + "lst.lck", std::ios::binary) << lockList;
+
+    for (const bool wget : {true, false}) {
+        SCOPED_TRACE(wget ? "wget on PATH" : "no wget");
+        fake.launcher.onPath =
+            wget ? std::vector<std::string>{"vlc", "wget"} : std::vector<std::string>{"vlc"};
+        createWindows();
+        show();
+        EXPECT_EQ(form1->windowTitle(),
+                  QStringLiteral(
+                      "DreamBox Velmora Player PluS Ultra Light Edition By TORMIVEN v3.0 Build 21042010"));
+        EXPECT_EQ(form1->Memo6, lockList);
+        EXPECT_EQ(form6->Edit1->text(), wget ? QStringLiteral("True") : QStringLiteral("False"));
+        EXPECT_EQ(form1->FtpServerEdit->text(), QStringLiteral("192.168.0.12"));
+        EXPECT_EQ(form1->PasswordEdit->text(), QStringLiteral("s3cret"));
+        EXPECT_EQ(form6->sRadioGroup1->itemIndex(), 2);
+        EXPECT_TRUE(std::filesystem::is_directory(exe + "upd"));
+        EXPECT_TRUE(std::filesystem::is_directory(exe + "Record"));
+        EXPECT_TRUE(exists(profile()));
+        EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
+    }
+}
+
+TEST_F(Startup, ProfileFollowsTheVideoModeOnlyForItsTwoExactNames) {
+    std::string normal;
+    std::string desktop;
+    for (const char* mode : {"Normal", "Desktop", "desktop", "Normal ", ""}) {
+        SCOPED_TRACE(std::string("VidMode '") + mode + "'");
+        std::filesystem::remove(profile());
+        writeSettings({{"IP", "1.2.3.4"}, {"VidMode", mode}, {"Rec Mode", "0"}, {"Connect Mode", "0"}});
+        createWindows();
+        show();
+        const std::string name = mode;
+        if (name == "Normal" || name == "Desktop") {
+            ASSERT_TRUE(exists(profile()));
+            (name == "Normal" ? normal : desktop) = read(profile());
+        } else {
+            EXPECT_FALSE(exists(profile()));
+        }
+        // The rest of the start-up goes on either way.
+        EXPECT_TRUE(form1->Button1->isEnabled());
+    }
+    EXPECT_FALSE(normal.empty());
+    EXPECT_NE(normal, desktop);
+}
+
+TEST_F(Startup, GateEnablesConnectOnlyForSupportedPlayerLibraries) {
+    struct Case {
+        const char* version;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"1.0.5", true},   {"0.8.6b", true},   {"3.0.24", true},  {"3.0.0", true},   {"3.0.9999", true},
+        {"", false},       {"1.0.4", false},   {"0.8.6", false},  {"1.0.50", false}, {"3.0.", false},
+        {"3.0.x", false},  {"3.0.24a", false}, {"3.0.-1", false}, {"3.1.0", false},  {"2.2.8", false},
+        {"30.0.1", false}, {"4.0.0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("library version '") + c.version + "'");
+        ui::Dialogs::clearShown();
+        fake.playerLibrary.value = c.version;
+        writeSettings(kManualSettings);
+        createWindows();
+        show();
+        EXPECT_EQ(form1->sLabelFX1->bytes(), std::string("Lib version: ") + c.version);
+        EXPECT_EQ(form1->Button1->isEnabled(), c.supported);
+        EXPECT_EQ(form1->Image3->isHidden(), c.supported);
+        EXPECT_EQ(installerShown(), c.supported ? 0 : 1) << dialogs();
+        EXPECT_EQ(countKind(DialogKind::Error) + countKind(DialogKind::Message), 0) << dialogs();
+    }
+}
+
+TEST_F(Startup, MissingPlayerShowsTheInstallerAtDetectionAndAgainAtTheGate) {
+    fake.launcher.onPath = {"wget"};
+    fake.playerLibrary.value = "";
+    writeSettings(kManualSettings);
+    createWindows();
+    show();
+    EXPECT_EQ(installerShown(), 2) << dialogs();
+    EXPECT_FALSE(form1->Button1->isEnabled());
+}
+
+TEST_F(Startup, GateFailuresAreShownAsTheirOwnMessages) {
+    struct Case {
+        std::function<void()> fail;
+        QString message;
+    };
+    const Case cases[] = {
+        {[] { throw IoFailure("disk gone"); }, QStringLiteral("IO error : disk gone")},
+        {[] { throw DivByZeroFailure("Division by zero"); },
+         QStringLiteral("Div by zero error : Division by zero")},
+        {[] { throw std::runtime_error("odd"); }, QStringLiteral("Unknown error")},
+        {[] { throw Failure("plain"); }, QStringLiteral("Unknown error")},
+    };
+    fake.playerLibrary.value = "2.2.8";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        ui::Dialogs::clearShown();
+        writeSettings(kManualSettings);
+        createWindows();
+        // The installer window fails while the gate shows it.
+        ui::Dialogs::setModalHook([&c](QDialog&) { c.fail(); });
+        show();
+        ui::Dialogs::setModalHook({});
+        EXPECT_EQ(count(DialogKind::Message, c.message), 1) << dialogs();
+        EXPECT_EQ(countKind(DialogKind::Error), 0) << dialogs();
+        EXPECT_FALSE(form1->Button1->isEnabled());
+    }
+}
+
+TEST_F(Startup, FailureBeforeTheGateEndsTheShowAndLeavesConnectDisabled) {
+    struct Case {
+        const char* name;
+        std::function<void(Startup&)> arrange;
+        bool updateChecked; // "upd" prepared
+        bool profileWritten;
+    };
+    const Case cases[] = {
+        {"first run without config.ini", [](Startup&) {}, false, false},
+        {"mode that is not a number",
+         [](Startup& t) {
+             t.writeSettings(
+                 {{"IP", "1.2.3.4"}, {"VidMode", "Normal"}, {"Rec Mode", "zero"}, {"Connect Mode", "1"}});
+         },
+         false, false},
+        {"update folder that cannot be made",
+         [](Startup& t) {
+             t.writeSettings(kManualSettings);
+             std::ofstream(t.exe + "upd") << "a file where the folder belongs";
+         },
+         false, false},
+        {"profile folder that cannot be made",
+         [](Startup& t) {
+             t.writeSettings(kManualSettings);
+             std::filesystem::remove_all(t.exe + "config");
+             std::ofstream(t.exe + "config") << "a file where the folder belongs";
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Dialogs::clearShown();
+        std::filesystem::remove_all(exe);
+        std::filesystem::create_directories(exe + "tmp");
+        std::filesystem::create_directories(exe + "config/vlc");
+        c.arrange(*this);
+        createWindows();
+        show();
+        ASSERT_EQ(countKind(DialogKind::Error), 1) << dialogs();
+        EXPECT_EQ(std::filesystem::is_directory(exe + "upd"), c.updateChecked);
+        EXPECT_EQ(exists(profile()), c.profileWritten);
+        // The gate did not run.
+        EXPECT_FALSE(form1->Button1->isEnabled());
+        EXPECT_TRUE(form1->Image3->isHidden());
+        EXPECT_EQ(installerShown(), 0) << dialogs();
+        // Activation still runs: the idle page is shown.
+        activate();
+        EXPECT_TRUE(showsIdlePage()) << form1->WebBrowser1->url().toString().toStdString();
+    }
+}
+
+TEST_F(Startup, FirstRunWithoutSettingsReportsTheMissingRecordMode) {
+    createWindows();
+    show();
+    EXPECT_EQ(count(DialogKind::Error, QStringLiteral("'' is not a valid integer value.")), 1) << dialogs();
+    EXPECT_FALSE(form1->Button1->isEnabled());
+}
+
+TEST_F(Startup, ActivationShowsTheIdlePageAndConnectsOnlyInAutomaticMode) {
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE("connect mode " + std::to_string(mode));
+        ui::Dialogs::clearShown();
+        std::filesystem::remove(exe + "tmp/lst.m3u");
+        auto settings = kManualSettings;
+        settings["Connect Mode"] = std::to_string(mode);
+        writeSettings(settings);       // the receiver's port refuses connections
+        fake.playerLibrary.value = ""; // the gate leaves Connect disabled
+        createWindows();
+        show();
+        ASSERT_FALSE(form1->Button1->isEnabled());
+        ui::Dialogs::clearShown();
+
+        activate();
+
+        const auto shown = ui::Dialogs::shown();
+        EXPECT_TRUE(showsIdlePage()) << form1->WebBrowser1->url().toString().toStdString();
+        if (mode == 0) {
+            EXPECT_TRUE(shown.empty()) << dialogs();
+            EXPECT_FALSE(exists(exe + "tmp/lst.m3u"));
+            continue;
+        }
+        // Connect ran although its button is disabled, and said the receiver
+        // cannot be reached, once; then the automatic start's request failed too.
+        EXPECT_TRUE(exists(exe + "tmp/lst.m3u"));
+        ASSERT_EQ(shown.size(), 2u) << dialogs();
+        EXPECT_EQ(shown[0].kind, DialogKind::Message);
+        EXPECT_EQ(shown[0].text, QStringLiteral("CONNECT YOUR DB"));
+        EXPECT_EQ(shown[1].kind, DialogKind::Error);
+        EXPECT_TRUE(shown[1].text.contains(QStringLiteral("10061"))) << dialogs();
+    }
+}
+
+} // namespace
+} // namespace velmora::testing
