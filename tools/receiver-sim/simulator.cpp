@@ -392,6 +392,9 @@ struct Simulator::Impl {
                     if (!sendAllUntil(fd, chunk, cut))
                         break;
                     sent += chunk.size();
+                } else if (rate <= 0) {
+                    // None of the named PIDs is in the stream: idle instead of spinning.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
                 if (rate > 0) {
                     // Keep to the stream's own rate, half a second ahead.

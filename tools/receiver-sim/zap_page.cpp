@@ -57,9 +57,9 @@ std::string htmlEscape(const std::string& text) {
 }
 
 std::string zapPage(const Lineup& lineup, int bouquet, int channel) {
-    std::string page = "<!DOCTYPE html>\n<html>\n<head>\n"
-                       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
+    std::string page = "<html>\n<head>\n"
                        "<script>parent.document.title = \"Enigma Web Control - TV\";</script>\n"
+                       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
                        "<link rel=\"stylesheet\" type=\"text/css\" href=\"/zap.css\">\n"
                        "<script src=\"/js/utils.js\"></script>\n"
                        "<script src=\"/js/bouquets.js\"></script>\n"
@@ -87,7 +87,7 @@ std::string zapPage(const Lineup& lineup, int bouquet, int channel) {
     page += bouquets + ");\n" + bouquetRefs + ");\n" + channels + channelRefs;
     page += "var curBouquet = " + std::to_string(bouquet < 0 ? 0 : bouquet) + ";\n";
     page += "var curChannel = " + std::to_string(channel) + ";\n";
-    page += "</script>\n<title>Channel selection</title>\n</head>\n<body>\n"
+    page += "</script>\n</head>\n<body>\n"
             "<div id=\"zap\">\n"
             "<form name=\"channelselector\" action=\"\" onsubmit=\"return false\">\n"
             "<table><tr>\n"
