@@ -1,11 +1,14 @@
 #include "http/answer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace velmora::http {
 
 namespace {
+
+constexpr std::size_t kBlocksPerRead = 8;
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -37,10 +40,41 @@ private:
     int m_uncaught = std::uncaught_exceptions();
 };
 
-// Reads `size` bytes in blocks: first what is already buffered, then blocks of the receive size.
+// Takes `total` bytes (all up to the peer's close when negative) in blocks of the receive size,
+// after what is already buffered. Each complete block, the shorter last one included, goes to the
+// destination and is reported; the connection is read in pieces of several blocks at once. When the
+// peer closes first, returns false with the incomplete block left in `buffer`'s first `tail` bytes.
+bool pumpBlocks(Reader& reader, std::int64_t total, Destination& destination, WorkSink& sink, int timeoutMs,
+                std::vector<char>& buffer, std::size_t& tail) {
+    const std::size_t block = reader.blockSize();
+    std::int64_t left = total < 0 ? INT64_MAX : total;
+    std::size_t filled = 0;
+    tail = 0;
+    while (left > 0) {
+        std::size_t room = static_cast<std::size_t>(std::min<std::int64_t>(left, buffer.size())) - filled;
+        std::size_t n = reader.readSome(buffer.data() + filled, room, timeoutMs);
+        if (n == 0) {
+            tail = filled;
+            return false;
+        }
+        filled += n;
+        std::size_t flush = static_cast<std::int64_t>(filled) == left ? filled : filled - filled % block;
+        if (flush == 0)
+            continue;
+        destination.write(buffer.data(), flush);
+        left -= static_cast<std::int64_t>(flush);
+        for (std::size_t done = 0; done < flush; done += block)
+            sink.work(static_cast<std::int64_t>(std::min(block, flush - done)));
+        std::memmove(buffer.data(), buffer.data() + flush, filled - flush);
+        filled -= flush;
+    }
+    return true;
+}
+
+// Reads `size` bytes: first what is already buffered (one block), then blocks of the receive size.
 // Returns false when the peer closed first (the incomplete block is dropped).
 bool readCounted(Reader& reader, std::int64_t size, Destination& destination, WorkSink& sink, int timeoutMs,
-                 std::vector<char>& block) {
+                 std::vector<char>& buffer) {
     std::int64_t remaining = size;
     std::size_t first = static_cast<std::size_t>(std::min<std::int64_t>(remaining, reader.buffered()));
     if (first > 0) {
@@ -49,16 +83,8 @@ bool readCounted(Reader& reader, std::int64_t size, Destination& destination, Wo
         remaining -= static_cast<std::int64_t>(first);
         sink.work(static_cast<std::int64_t>(first));
     }
-    while (remaining > 0) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, block.size()));
-        std::size_t got = reader.readBlock(block.data(), want, timeoutMs);
-        if (got < want)
-            return false;
-        destination.write(block.data(), got);
-        remaining -= static_cast<std::int64_t>(got);
-        sink.work(static_cast<std::int64_t>(got));
-    }
-    return true;
+    std::size_t tail = 0;
+    return remaining == 0 || pumpBlocks(reader, remaining, destination, sink, timeoutMs, buffer, tail);
 }
 
 void readChunkLine(Reader& reader, std::string& line, int timeoutMs) {
@@ -211,12 +237,13 @@ Head readHead(Reader& reader) {
 }
 
 void readBody(Reader& reader, const Head& head, Destination& destination, WorkSink& sink, int timeoutMs) {
-    std::vector<char> block(reader.blockSize());
+    // Several blocks per read: far fewer system calls on a fast connection.
+    std::vector<char> buffer(reader.blockSize() * kBlocksPerRead);
     std::optional<std::int64_t> length = head.contentLength();
     if (length && *length >= 1) {
         destination.reserve(*length);
         Transfer transfer(sink, *length);
-        readCounted(reader, *length, destination, sink, timeoutMs, block);
+        readCounted(reader, *length, destination, sink, timeoutMs, buffer);
         return;
     }
     if (head.chunked()) {
@@ -228,7 +255,7 @@ void readBody(Reader& reader, const Head& head, Destination& destination, WorkSi
                 break;
             {
                 Transfer transfer(sink, size);
-                if (!readCounted(reader, size, destination, sink, timeoutMs, block))
+                if (!readCounted(reader, size, destination, sink, timeoutMs, buffer))
                     throw Error(kClosedGracefully);
             }
             readChunkLine(reader, line, timeoutMs);
@@ -246,14 +273,11 @@ void readBody(Reader& reader, const Head& head, Destination& destination, WorkSi
         reader.consume(first);
         sink.work(static_cast<std::int64_t>(first));
     }
-    for (;;) {
-        std::size_t got = reader.readBlock(block.data(), block.size(), timeoutMs);
-        if (got > 0)
-            destination.write(block.data(), got);
-        if (got < block.size())
-            break; // the last, incomplete block is kept but not reported
-        sink.work(static_cast<std::int64_t>(got));
-    }
+    std::size_t tail = 0;
+    pumpBlocks(reader, -1, destination, sink, timeoutMs, buffer, tail);
+    // The last, incomplete block is kept but not reported.
+    if (tail > 0)
+        destination.write(buffer.data(), tail);
 }
 
 } // namespace velmora::http

@@ -88,17 +88,14 @@ bool Reader::readLine(std::string& line, int timeoutMs, bool* partial) {
     }
 }
 
-std::size_t Reader::readBlock(char* data, std::size_t size, int timeoutMs) {
-    std::size_t got = std::min(size, buffered());
-    std::memcpy(data, bufferedData(), got);
-    m_begin += got;
-    while (got < size) {
-        long n = receive(data + got, size - got, timeoutMs, got > 0);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
+std::size_t Reader::readSome(char* data, std::size_t size, int timeoutMs) {
+    if (std::size_t have = std::min(size, buffered()); have > 0) {
+        std::memcpy(data, bufferedData(), have);
+        m_begin += have;
+        return have;
     }
-    return got;
+    long n = receive(data, size, timeoutMs, false);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 } // namespace velmora::http

@@ -26,9 +26,9 @@ public:
     const char* bufferedData() const { return m_buf.data() + m_begin; }
     void consume(std::size_t n) { m_begin += n; }
 
-    // Fills `data` with `size` bytes: first buffered ones, then from the connection. Returns fewer
-    // only when the peer closed. Throws "Read Timeout" when a wait runs out.
-    std::size_t readBlock(char* data, std::size_t size, int timeoutMs);
+    // Reads at most `size` bytes, buffered ones first, else what the connection has (waiting for
+    // some). Returns 0 when the peer closed. Throws "Read Timeout" when a wait runs out.
+    std::size_t readSome(char* data, std::size_t size, int timeoutMs);
 
     // Takes into the buffer what has already arrived; false when the peer has closed.
     bool fetch() { return fill(0); }

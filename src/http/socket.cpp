@@ -305,6 +305,8 @@ void Socket::connect(const std::string& host, int port) {
             throw SocketError(socketErrorFromErrno(err));
         }
     }
+    // Blocking from here on: reads that may wait for the windows pass MSG_DONTWAIT and poll.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
 }
 
@@ -368,7 +370,9 @@ long Socket::receive(char* data, std::size_t size, int timeoutMs) {
     for (;;) {
         if (m_fd < 0)
             throw Error(kNotConnected);
-        ssize_t n = ::recv(m_fd, data, size, 0);
+        // Without a limit and without windows to keep alive, simply block in the read.
+        const bool blocking = timeoutMs < 0 && !activeAntiFreeze();
+        ssize_t n = ::recv(m_fd, data, size, blocking ? 0 : MSG_DONTWAIT);
         if (n >= 0)
             return static_cast<long>(n);
         if (errno == EINTR)
