@@ -230,7 +230,6 @@ std::vector<std::string> namesOf(const std::vector<Section>& sections) {
 // Checks the old layout of lines [first, last] (1-based): section line, empty
 // line, comment and setting pairs, an empty line between sections.
 void expectOldLayout(const std::vector<std::string>& lines, std::size_t first, std::size_t last) {
-    static const std::regex comment("# .+ \\((Booléen|Entier|Chaîne|Flottant|Touche)\\)");
     // The types are written in Windows-1252.
     static const std::regex comment1252("# .+ \\((Bool\xE9\x65n|Entier|Cha\xEEne|Flottant|Touche)\\)");
     std::size_t i = first - 1;
@@ -252,7 +251,6 @@ void expectOldLayout(const std::vector<std::string>& lines, std::size_t first, s
         if (i < last)
             ++i; // the empty line that ends the section
     }
-    (void)comment;
 }
 
 std::vector<std::size_t> activeLines(const std::vector<std::string>& lines) {
@@ -321,8 +319,9 @@ TEST(PlayerProfile, DesktopTemplate) {
         {1941, "directx-wallpaper=1"},
         {2130, "qt-privacy-ask=0"}};
     for (std::size_t line = 1; line <= 1940; ++line)
-        if (!changed.count(line))
+        if (!changed.count(line)) {
             ASSERT_EQ(lines[line - 1], normal[line - 1]) << "line " << line;
+        }
     for (const auto& [line, text] : changed)
         EXPECT_EQ(lines[line - 1], text) << line;
     std::vector<std::size_t> expectedActive;
@@ -346,8 +345,9 @@ TEST(PlayerProfile, DesktopTemplate) {
         i += 2;
     }
     for (const auto& s : sections)
-        if (s.name == "qt4")
+        if (s.name == "qt4") {
             EXPECT_LT(s.line, 2130u);
+        }
     EXPECT_EQ(lines.back(), "#bd-caching=300");
 }
 
@@ -381,9 +381,10 @@ TEST(PlayerProfile, WindowsCodePageBytes) {
                   std::string::npos);
         // Only comments and descriptions hold non-ASCII characters.
         for (const auto& line : linesOf(bytes))
-            if (isSetting(line))
+            if (isSetting(line)) {
                 for (const char c : line.substr(0, line.find('=')))
                     ASSERT_LT(static_cast<unsigned char>(c), 0x80) << line;
+            }
         EXPECT_EQ(bytes.compare(0, 5, "###\r\n"), 0) << "nothing precedes the first line";
     }
 }
