@@ -1,0 +1,182 @@
+// The lock list in use: the main window shows a channel of the simulated
+// receiver, the lock window adds it, the next channel change refuses it, and
+// the password-guarded erase lets it play again.
+#include "app/unit1.h"
+#include "fake_platform.h"
+#include "http/client.h"
+#include "lineup.h"
+#include "parental/unit3.h"
+#include "parental/unit4.h"
+#include "receiver/channel_view.h"
+#include "simulator.h"
+#include "ui/dialogs.h"
+#include "ui/effect_label.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velmora {
+namespace {
+
+using ui::Dialogs;
+
+const std::string kPassword = "dreambox";
+const std::string kFrench = "T\xc3\xa9l\xc3\xa9 Fran\xc3\xa7"
+                            "aise \xc3\x9c"
+                            "bersee";
+
+class LockFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        exe = dir.path().toStdString() + "/";
+        QDir().mkpath(QString::fromStdString(exe + "tmp"));
+        fake.folders.exe = exe;
+        fake.folders.exeFile = exe + "Velmora Player Ultra Light By TORMIVEN";
+        fake.folders.temp = exe + "tmp/";
+        fake.launcher.processes = &fake.processes;
+        Dialogs::setModalHook({});
+        simulator.start();
+
+        form1 = std::make_unique<TForm1>(fake.platform);
+        form3 = new TForm3(fake.platform, *form1->sLabelFX1, form1.get());
+        form4 = new TForm4(fake.platform, *form1->PasswordEdit, *form3, form1.get());
+        form3->setAuthorizationWindow(form4);
+        form1->attachWindows({nullptr, form3, form4, nullptr, nullptr, nullptr});
+        form1->FtpServerEdit->setText(QStringLiteral("127.0.0.1:%1").arg(simulator.receiverPort()));
+        form1->PasswordEdit->setText(QString::fromStdString(kPassword));
+        fake.platform.files.writeFile(exe + "lst.lck", ""); // as Connect leaves it
+        Dialogs::clearShown();
+    }
+
+    void TearDown() override {
+        Dialogs::setModalHook({});
+        form1.reset();
+        simulator.stop();
+    }
+
+    // The receiver switches to the named service, as a remote control would.
+    void zap(const std::string& name) {
+        std::string reference;
+        for (const auto& service : sim::defaultLineup().services)
+            if (service.name == name)
+                reference = service.reference;
+        ASSERT_FALSE(reference.empty()) << name;
+        http::Client control;
+        EXPECT_EQ(control.get("http://127.0.0.1:" + std::to_string(simulator.receiverPort()) + "/_sim/" +
+                              simulator.controlToken() + "/set?service=" + reference),
+                  "ok\n");
+    }
+
+    // A document of the channel view completes: the channel-change handler runs.
+    void documentComplete() {
+        Q_EMIT form1->web1->documentComplete(QStringLiteral("http://127.0.0.1/body"));
+        QCoreApplication::processEvents();
+    }
+
+    // Zaps and lets the main window take the change.
+    void change(const std::string& name) {
+        zap(name);
+        documentComplete();
+        ASSERT_EQ(form1->sLabelFX1->bytes(), "  " + name);
+    }
+
+    void addShownChannel() {
+        Dialogs::setModalHook([&](QDialog& window) {
+            if (&window != form3)
+                return;
+            form3->lst1->setCurrentRow(0);
+            form3->sButton2->click();
+        });
+        form1->sSpeedButton2Click();
+    }
+
+    void eraseList(const QString& typed) {
+        Dialogs::setModalHook([&](QDialog& window) {
+            if (&window == form3) {
+                form3->sButton3->click();
+            } else if (&window == form4) {
+                form4->sEdit1->setText(typed);
+                Dialogs::setNextAnswer(true);
+                form4->sButton1->click();
+            }
+        });
+        form1->sSpeedButton2Click();
+    }
+
+    bool playing() const { return fake.processes.isRunning("vlc"); }
+    bool lockedShown() const { return !form1->sLabel4->isHidden(); }
+    std::string lockFile() const { return fake.platform.files.readFile(exe + "lst.lck"); }
+
+    QTemporaryDir dir;
+    std::string exe;
+    testing::FakePlatform fake;
+    sim::Simulator simulator{sim::Options{}};
+    std::unique_ptr<TForm1> form1;
+    TForm3* form3 = nullptr;
+    TForm4* form4 = nullptr;
+};
+
+TEST_F(LockFlowTest, AddedChannelIsRefusedUntilTheListIsErased) {
+    change(kFrench);
+    EXPECT_TRUE(playing());
+
+    addShownChannel();
+    EXPECT_EQ(lockFile(), "  " + kFrench + "\r\n\r\n"); // the receiver's bytes
+    EXPECT_TRUE(playing());                             // the playing channel goes on until the next change
+
+    change("ZDF");
+    EXPECT_TRUE(playing());
+    EXPECT_FALSE(lockedShown());
+
+    change(kFrench);
+    EXPECT_TRUE(lockedShown());
+    EXPECT_FALSE(playing());
+
+    eraseList(QStringLiteral("Dreambox")); // letter case counts
+    EXPECT_EQ(lockFile(), "  " + kFrench + "\r\n\r\n");
+    eraseList(QString::fromStdString(kPassword));
+    EXPECT_EQ(lockFile(), "");
+    EXPECT_EQ(form3->sLabel1->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(lockedShown()); // until the next change
+
+    change(kFrench);
+    EXPECT_TRUE(playing());
+    EXPECT_FALSE(lockedShown());
+
+    std::vector<QString> messages;
+    for (const auto& d : Dialogs::shown())
+        if (d.kind == ui::DialogKind::Message || d.kind == ui::DialogKind::Error)
+            messages.push_back(d.text);
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Wrong Password")});
+}
+
+// An entry holds the whole label, so a channel whose label lies inside it is
+// refused as well: "News Channel" on the list refuses "News", not the reverse.
+TEST_F(LockFlowTest, AnEntryRefusesEveryChannelWhoseLabelItContains) {
+    change("News Channel");
+    addShownChannel();
+
+    change("News");
+    EXPECT_TRUE(lockedShown());
+    EXPECT_FALSE(playing());
+
+    fake.platform.files.writeFile(exe + "lst.lck", "");
+    change("News");
+    addShownChannel();
+    change("News Channel");
+    EXPECT_FALSE(lockedShown());
+    EXPECT_TRUE(playing());
+}
+
+} // namespace
+} // namespace velmora
