@@ -165,7 +165,7 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_platform(platform) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("TForm1"));
     prepareBrowserEngine();
     buildControls();
 
@@ -311,6 +311,35 @@ void TForm1::buildControls() {
     currentupd->hide();
     Memo1 = new QPlainTextEdit(this);
     Memo1->hide();
+
+    const std::pair<QObject*, const char*> names[] = {{sGroupBox1, "sGroupBox1"},
+                                                      {sGroupBox2, "sGroupBox2"},
+                                                      {FtpServerEdit, "FtpServerEdit"},
+                                                      {root, "root"},
+                                                      {PasswordEdit, "PasswordEdit"},
+                                                      {Button1, "Button1"},
+                                                      {sComboBox1, "sComboBox1"},
+                                                      {sButton1, "sButton1"},
+                                                      {sSpeedButton1, "sSpeedButton1"},
+                                                      {sSpeedButton2, "sSpeedButton2"},
+                                                      {rec, "rec"},
+                                                      {sSpeedButton3, "sSpeedButton3"},
+                                                      {LMDLabel1, "LMDLabel1"},
+                                                      {sLabelFX1, "sLabelFX1"},
+                                                      {sLabel4, "sLabel4"},
+                                                      {Image3, "Image3"},
+                                                      {Image1, "Image1"},
+                                                      {WebBrowser1, "WebBrowser1"},
+                                                      {web1, "web1"},
+                                                      {Image4, "Image4"},
+                                                      {sStatusBar1, "sStatusBar1"},
+                                                      {Edit1, "Edit1"},
+                                                      {Edit2, "Edit2"},
+                                                      {Edit4, "Edit4"},
+                                                      {currentupd, "currentupd"},
+                                                      {Memo1, "Memo1"}};
+    for (const auto& [object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
 
     // Handlers, each entered through the guard.
     connect(Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });

@@ -1,0 +1,178 @@
+// What a completed document of the channel view does: reload the lock list,
+// restart the player on the current channel, refuse a locked channel.
+#include "form_fixture.h"
+#include "mini_receiver.h"
+
+#include "receiver/channel_view.h"
+#include "ui/effect_label.h"
+#include "ui/status_bar.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace velmora::testing {
+namespace {
+
+class ChannelChangeTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        box.answer("/channels/getcurrent", {200, "text/plain", "Das Erste"});
+        form->FtpServerEdit->setText(QString::fromStdString(box.address()));
+        form->PasswordEdit->setText(QStringLiteral("dreambox"));
+        write(exe + "lst.lck", "");
+        running(10, "vlc");
+        running(11, "Tivra");
+        running(12, "bash");
+        running(13, "vlc");
+    }
+    // A document completes, entering the handler as the view's event does.
+    void complete() { Q_EMIT form->web1->documentComplete(QStringLiteral("http://box/body")); }
+    void setChannel(const std::string& name) {
+        box.answer("/channels/getcurrent", {200, "text/plain", name});
+    }
+    std::string liveParameters() const { return "-I dummy " + temp + "lst.m3u"; }
+
+    MiniReceiver box;
+};
+
+TEST_F(ChannelChangeTest, RestartsThePlayerOnTheCurrentChannel) {
+    complete();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    EXPECT_EQ(fake.processes.terminated, (std::vector<std::uint32_t>{11, 10, 13}));
+    ASSERT_EQ(fake.launcher.launches.size(), 1u);
+    EXPECT_EQ(fake.launcher.launches[0].program, "vlc");
+    EXPECT_EQ(fake.launcher.launches[0].parameters, liveParameters());
+    EXPECT_EQ(fake.launcher.launches[0].workingFolder, "");
+    EXPECT_EQ(form->sLabelFX1->bytes(), "  Das Erste");
+    EXPECT_EQ(form->sStatusBar1->panelText(1), QStringLiteral("Channel:   Das Erste"));
+    EXPECT_TRUE(form->sLabel4->isHidden());
+    EXPECT_EQ(fake.processes.count("vlc"), 1);
+    EXPECT_EQ(fake.processes.count("bash"), 1);
+}
+
+TEST_F(ChannelChangeTest, AnswerBytesAreKeptUntrimmed) {
+    const std::string name = "Caf\xe9 TV\r\n"; // not UTF-8, with a line end
+    setChannel(name);
+    write(exe + "lst.lck", "  Caf\xe9 TV\r\n\r\n");
+    complete();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->sLabelFX1->bytes(), "  " + name);
+    // The line end is part of the label; the stored entry's own line end matches it.
+    EXPECT_TRUE(form->sLabel4->isVisibleTo(form.get()));
+}
+
+TEST_F(ChannelChangeTest, LockTestIsAPlainCaseSensitiveSubstring) {
+    struct Case {
+        const char* channel;
+        const char* lockFile;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"News Channel", "  News Channel\r\n\r\n", true},
+        {"News", "  News Channel\r\n\r\n", true}, // inside a longer entry
+        {"", "  Sport\r\n\r\n", true},            // two blanks are in every entry
+        {"", "", false},                          // empty list refuses nothing
+        {"news", "  News\r\n\r\n", false},        // letter case counts
+        {"News", "News\r\n\r\n", false},          // entry without the two blanks
+        {"Sport", "  Movies\r\n\r\n  Sport\r\n\r\n", true},
+        {"A\r\nB", "  A\nB", true}, // line breaks reloaded as CR LF
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("channel '") + c.channel + "' list '" + c.lockFile + "'");
+        setChannel(c.channel);
+        write(exe + "lst.lck", c.lockFile);
+        fake.processes.running = {{20, "vlc"}};
+        fake.launcher.launches.clear();
+        complete();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ui::Dialogs::shown().empty());
+        EXPECT_EQ(form->sLabel4->isVisibleTo(form.get()), c.refused);
+        ASSERT_EQ(fake.launcher.launches.size(), 1u); // the player is started before the test
+        EXPECT_EQ(fake.processes.count("vlc"), c.refused ? 0 : 1);
+    }
+}
+
+TEST_F(ChannelChangeTest, LockTextIsReloadedWithCrLfLineBreaks) {
+    write(exe + "lst.lck", "  One\n  Two\r  Three\r\n");
+    complete();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Memo6, "  One\r\n  Two\r\n  Three\r\n");
+}
+
+TEST_F(ChannelChangeTest, NextDocumentHidesLocked) {
+    write(exe + "lst.lck", "  Das Erste\r\n\r\n");
+    complete();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->sLabel4->isVisibleTo(form.get()));
+    setChannel("ZDF");
+    complete();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->sLabel4->isHidden());
+    EXPECT_EQ(fake.processes.count("vlc"), 1);
+}
+
+TEST_F(ChannelChangeTest, FailingRequestLeavesThePlayerEndedAndIsReported) {
+    form->sLabelFX1->setBytes("  Before");
+    form->sStatusBar1->setPanelText(1, QStringLiteral("Channel:   Before"));
+    box.answer("/channels/getcurrent", {200, "text/plain", "", 0, true});
+    form->rec->blockSignals(true);
+    form->rec->setChecked(true); // no recording starts after a failure
+    form->rec->blockSignals(false);
+    complete();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
+    EXPECT_FALSE(fake.processes.isRunning("vlc"));
+    EXPECT_TRUE(fake.launcher.launches.empty());
+    EXPECT_EQ(form->sLabelFX1->bytes(), "  Before");
+    EXPECT_EQ(form->sStatusBar1->panelText(1), QStringLiteral("Channel:   Before"));
+    EXPECT_EQ(box.count("/video.m3u"), 0);
+
+    // The program goes on: the next document runs the handler afresh.
+    ui::Dialogs::clearShown();
+    form->rec->blockSignals(true);
+    form->rec->setChecked(false);
+    form->rec->blockSignals(false);
+    setChannel("Das Erste");
+    complete();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    EXPECT_EQ(fake.launcher.launches.size(), 1u);
+}
+
+TEST_F(ChannelChangeTest, MissingLockListStopsBeforeAnyPlayerIsEnded) {
+    systemPlatform().files.removeFile(exe + "lst.lck");
+    complete();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
+    EXPECT_TRUE(fake.processes.terminated.empty());
+    EXPECT_EQ(box.count("/channels/getcurrent"), 0);
+}
+
+TEST_F(ChannelChangeTest, AutomaticStartPlaysWithoutLockTestOrStatus) {
+    write(exe + "lst.lck", "  Das Erste\r\n\r\n");
+    form->sStatusBar1->setPanelText(1, QStringLiteral("idle"));
+    form->rec->blockSignals(true);
+    form->rec->setChecked(true);
+    form->rec->blockSignals(false);
+    form->automaticStart();
+
+    EXPECT_EQ(fake.processes.terminated, (std::vector<std::uint32_t>{11, 10, 13}));
+    ASSERT_EQ(fake.launcher.launches.size(), 1u);
+    EXPECT_EQ(fake.launcher.launches[0].parameters, liveParameters());
+    EXPECT_EQ(form->sLabelFX1->bytes(), "  Das Erste");
+    EXPECT_EQ(form->sStatusBar1->panelText(1), QStringLiteral("idle"));
+    EXPECT_TRUE(form->sLabel4->isHidden());
+    EXPECT_TRUE(fake.processes.isRunning("vlc")); // a locked channel plays until the next document
+    EXPECT_EQ(box.count("/video.m3u"), 0);
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,162 @@
+// Connect against a receiver on loopback.
+#include "form_fixture.h"
+#include "mini_receiver.h"
+
+#include "receiver/channel_view.h"
+#include "ui/effect_label.h"
+#include "ui/status_bar.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWebEngineView>
+
+namespace velmora::testing {
+namespace {
+
+class ConnectTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        box.requirePassword("dreambox");
+        box.answer("/version", {200, "text/plain", "release 1.0.9, 15.01.2006"});
+        form->FtpServerEdit->setText(QString::fromStdString(box.address()));
+        form->PasswordEdit->setText(QStringLiteral("dreambox"));
+        form->Button1->setEnabled(true);
+        form->sLabelFX1->setBytes("Lib version: 3.0.18");
+    }
+    QString panel(int i) const { return form->sStatusBar1->panelText(i); }
+    std::string playlist() const { return read(temp + "lst.m3u"); }
+    // The view's address is set once its load has begun.
+    bool waitForUrl() {
+        QElapsedTimer t;
+        t.start();
+        while (form->web1->url().isEmpty() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !form->web1->url().isEmpty();
+    }
+
+    MiniReceiver box;
+};
+
+TEST_F(ConnectTest, WritesThePlaylistShowsTheVersionAndLoadsTheChannelPage) {
+    form->Button1Click();
+
+    EXPECT_EQ(playlist(), "http://root:dreambox@" + box.address() + "/video.m3u\r\n");
+    EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(panel(1), QStringLiteral("Lib version: 3.0.18"));
+    EXPECT_EQ(box.count("/version"), 2);
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+
+    EXPECT_TRUE(exists(exe + "lst.lck"));
+    EXPECT_EQ(read(exe + "lst.lck"), "");
+    EXPECT_TRUE(form->WebBrowser1->isHidden());
+    EXPECT_TRUE(form->Image1->isHidden());
+    EXPECT_FALSE(form->sLabelFX1->isHidden());
+    EXPECT_TRUE(form->web1->browserVisible());
+    EXPECT_TRUE(form->web1->silent());
+    EXPECT_TRUE(form->sSpeedButton2->isEnabled());
+    EXPECT_TRUE(form->Button1->isEnabled());
+    // The view gets the page without the credentials in its address.
+    EXPECT_TRUE(waitForUrl());
+    EXPECT_EQ(form->web1->url().toString().toStdString(),
+              "http://" + box.address() + "/body?mode=zap&zapmode=0&zapsubmode=4");
+}
+
+TEST_F(ConnectTest, RepeatedConnectKeepsOneLineAndAnExistingLockList) {
+    write(exe + "lst.lck", "  News Channel\r\n\r\n");
+    form->Button1Click();
+    form->PasswordEdit->setText(QStringLiteral("other"));
+    form->Button1Click();
+    EXPECT_EQ(playlist(), "http://root:other@" + box.address() + "/video.m3u\r\n");
+    EXPECT_EQ(read(exe + "lst.lck"), "  News Channel\r\n\r\n");
+}
+
+TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersion) {
+    // The update check's request made the client's credential record, empty.
+    MiniReceiver updateServer;
+    updateServer.answer("/_Brivolt/DMB/VelmoraUltraLight/version.vrs",
+                        {200, "text/plain", "v3.0 Build 21042010"});
+    form->IdHTTP1.get("http://" + updateServer.address() + "/_Brivolt/DMB/VelmoraUltraLight/version.vrs");
+
+    form->Button1Click();
+
+    const auto requests = box.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].authorization, "Basic Og=="); // empty user and password
+    EXPECT_EQ(requests[1].authorization, "Basic cm9vdDpkcmVhbWJveA==");
+    EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_TRUE(ui::Dialogs::shown().empty()); // a refusal is no failure
+    EXPECT_EQ(fake.clock.sleeps, std::vector<int>{100});
+}
+
+TEST_F(ConnectTest, WrongPasswordShowsTheRefusalPageWithoutMessage) {
+    form->PasswordEdit->setText(QStringLiteral("wrong"));
+    form->Button1Click();
+    EXPECT_EQ(panel(2), QStringLiteral("Db: ") + QString::fromLatin1(MiniReceiver::kRefusalBody));
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    EXPECT_TRUE(form->sSpeedButton2->isEnabled());
+}
+
+TEST_F(ConnectTest, UnreachableReceiverIsReportedOnceAndConnectGoesOn) {
+    form->sStatusBar1->setPanelText(2, QStringLiteral("before"));
+    {
+        MiniReceiver gone; // a port that nobody listens on once this one is gone
+        form->FtpServerEdit->setText(QString::fromStdString(gone.address()));
+    }
+    form->Button1Click();
+
+    EXPECT_EQ(dialogs(DialogKind::Message).size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown().at(0).text, QStringLiteral("CONNECT YOUR DB"));
+    EXPECT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(panel(2), QStringLiteral("before"));
+    EXPECT_FALSE(playlist().empty()); // written before the request
+    EXPECT_TRUE(form->sSpeedButton2->isEnabled());
+    EXPECT_TRUE(waitForUrl());
+}
+
+TEST_F(ConnectTest, SecondVersionRequestFailingKeepsTheFirstAnswer) {
+    box.answerOnce("/version", {200, "text/plain", "release 1.0.9, 15.01.2006"});
+    box.answerOnce("/version", {200, "text/plain", "", 0, true});
+    form->sStatusBar1->setPanelText(1, QStringLiteral("untouched"));
+    form->Button1Click();
+    EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(panel(1), QStringLiteral("untouched"));
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("CONNECT YOUR DB"));
+}
+
+TEST_F(ConnectTest, EmptyAddressOrPasswordDisablesConnectForGood) {
+    form->PasswordEdit->clear();
+    form->Button1Click();
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_EQ(playlist(), "http://root:@" + box.address() + "/video.m3u\r\n");
+    EXPECT_TRUE(form->sSpeedButton2->isEnabled());
+
+    form->PasswordEdit->setText(QStringLiteral("dreambox"));
+    form->FtpServerEdit->clear();
+    ui::Dialogs::clearShown();
+    form->Button1Click();
+    EXPECT_FALSE(form->Button1->isEnabled());
+    // No host: the request fails rather than going to an earlier host.
+    EXPECT_EQ(box.count("/version"), 2);
+    EXPECT_EQ(dialogs(DialogKind::Message).size(), 1u);
+}
+
+TEST_F(ConnectTest, UnwritableExeFolderEndsConnectInTheErrorBox) {
+    fake.folders.exe = exe + "missing/folder/";
+    auto other = std::make_unique<TForm1>(fake.platform);
+    other->FtpServerEdit->setText(QString::fromStdString(box.address()));
+    ui::Dialogs::clearShown();
+    ui::guarded([&] { other->Button1Click(); });
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
+    EXPECT_FALSE(other->WebBrowser1->isHidden()); // stopped before the views were swapped
+    EXPECT_EQ(box.count("/version"), 0);
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,194 @@
+// Automatic recording: arming, the recorder and player launches per record
+// mode, stopping.
+#include "form_fixture.h"
+#include "mini_receiver.h"
+
+#include "platform/launcher.h"
+#include "receiver/channel_view.h"
+#include "receiver/recording_name.h"
+#include "ui/blinking_label.h"
+#include "ui/effect_label.h"
+#include "ui/radio_group.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace velmora::testing {
+namespace {
+
+TEST(RecordingName, TimeThenDateWithLeadingZeros) {
+    struct Case {
+        LocalTime time;
+        LocalTime date;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{2010, 4, 21, 21, 5, 9}, {2010, 4, 21, 21, 5, 9}, "21.05.09_2010-04-21.ts"},
+        {{2024, 1, 2, 0, 0, 0}, {2024, 1, 2, 0, 0, 0}, "00.00.00_2024-01-02.ts"},
+        // Read across midnight: the time of the first reading, the date of the second.
+        {{2023, 12, 31, 23, 59, 59}, {2024, 1, 1, 0, 0, 0}, "23.59.59_2024-01-01.ts"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(recordingName(c.time, c.date), c.name);
+}
+
+TEST(RecorderArguments, AddressQuotedThenALoneApostropheThenTheFile) {
+    const std::string address = "http://192.168.0.5:31339/0,0064,00a2,0058";
+    const std::string args = recorderArguments(address, "21.05.09_2010-04-21.ts");
+    EXPECT_EQ(args, "\"http://192.168.0.5:31339/0,0064,00a2,0058\" ' -O Record/21.05.09_2010-04-21.ts");
+    EXPECT_EQ(splitCommandLine(args),
+              (std::vector<std::string>{address, "'", "-O", "Record/21.05.09_2010-04-21.ts"}));
+}
+
+class RecordingTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        box.answer("/channels/getcurrent", {200, "text/plain", "Das Erste"});
+        box.answer("/video.m3u", {200, "video/mpegfile", stream});
+        form->FtpServerEdit->setText(QString::fromStdString(box.address()));
+        form->PasswordEdit->setText(QStringLiteral("dreambox"));
+        write(exe + "lst.lck", "");
+        form6->Edit1->setText(QStringLiteral("True"));
+    }
+    void arm(int mode) {
+        form6->sRadioGroup1->setItemIndex(mode);
+        form->rec->setChecked(true);
+    }
+    void complete() {
+        Q_EMIT form->web1->documentComplete(QStringLiteral("http://box/body"));
+        QCoreApplication::processEvents();
+    }
+    std::vector<std::string> programs() const {
+        std::vector<std::string> out;
+        for (const auto& l : fake.launcher.launches)
+            out.push_back(l.program);
+        return out;
+    }
+
+    const std::string stream = "http://127.0.0.1:31339/0,0064,00a2,0058";
+    const std::string name = "21.05.09_2010-04-21.ts";
+    MiniReceiver box;
+};
+
+TEST_F(RecordingTest, ArmingWithTheRecorderInstalledEnablesStop) {
+    form->rec->setChecked(true);
+    EXPECT_TRUE(form->sSpeedButton3->isEnabled());
+    EXPECT_TRUE(form->LMDLabel1->isHidden()); // nothing recorded yet
+    EXPECT_TRUE(fake.launcher.launches.empty());
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+}
+
+TEST_F(RecordingTest, ArmingWithoutTheRecorderOffersItsInstallerAndDisarms) {
+    form6->Edit1->setText(QStringLiteral("False"));
+    running(30, "wget");
+    form->rec->setChecked(true);
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Modal);
+    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("TForm2"));
+    EXPECT_FALSE(form->rec->isChecked());
+    EXPECT_FALSE(form->sSpeedButton3->isEnabled());
+    EXPECT_FALSE(fake.processes.isRunning("wget")); // the unchecked box reaped
+}
+
+TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
+    struct Case {
+        int mode;
+        std::vector<Launch> launches; // after the live player
+        std::vector<int> sleeps;
+    };
+    const std::string recorder = "\"" + stream + "\" ' -O Record/" + name;
+    const Case cases[] = {
+        {0, {{"wget", recorder, exe}, {"vlc", "-I dummy Record/" + name, exe}}, {100, 200, 200, 400}},
+        {1, {{"wget", recorder, exe}}, {100, 200, 200}},
+        {2, {}, {100, 200, 200}},
+        {-1, {}, {100, 200, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("record mode " + std::to_string(c.mode));
+        fake.processes.running = {{40, "wget"}, {41, "vlc"}, {42, "Tivra"}};
+        fake.launcher.launches.clear();
+        fake.processes.terminated.clear();
+        fake.clock.sleeps.clear();
+        form->rec->setChecked(false);
+        arm(c.mode);
+        complete();
+
+        EXPECT_TRUE(ui::Dialogs::shown().empty());
+        ASSERT_EQ(fake.launcher.launches.size(), 1 + c.launches.size());
+        EXPECT_EQ(fake.launcher.launches[0].parameters, "-I dummy " + temp + "lst.m3u");
+        for (std::size_t i = 0; i < c.launches.size(); ++i) {
+            EXPECT_EQ(fake.launcher.launches[i + 1].program, c.launches[i].program);
+            EXPECT_EQ(fake.launcher.launches[i + 1].parameters, c.launches[i].parameters);
+            EXPECT_EQ(fake.launcher.launches[i + 1].workingFolder, c.launches[i].workingFolder);
+        }
+        EXPECT_EQ(fake.clock.sleeps, c.sleeps);
+        // The live player of this change was ended with the old recorder.
+        EXPECT_EQ(fake.processes.count("wget"), c.mode == 0 || c.mode == 1 ? 1 : 0);
+        EXPECT_EQ(fake.processes.count("vlc"), c.mode == 0 ? 1 : 0);
+        EXPECT_FALSE(form->LMDLabel1->isHidden());
+        EXPECT_TRUE(form->LMDLabel1->blinking());
+    }
+}
+
+TEST_F(RecordingTest, LockedChannelIsStillRecorded) {
+    write(exe + "lst.lck", "  Das Erste\r\n\r\n");
+    arm(0);
+    complete();
+    EXPECT_TRUE(form->sLabel4->isVisibleTo(form.get()));
+    EXPECT_TRUE(fake.processes.isRunning("wget"));
+    EXPECT_FALSE(fake.processes.isRunning("vlc"));
+}
+
+TEST_F(RecordingTest, StopEndsTheRecorderAndLeavesLocalPlayback) {
+    arm(0);
+    complete();
+    ASSERT_TRUE(fake.processes.isRunning("wget"));
+    form->sSpeedButton3->click();
+
+    EXPECT_FALSE(form->rec->isChecked());
+    EXPECT_FALSE(form->sSpeedButton3->isEnabled());
+    EXPECT_TRUE(form->LMDLabel1->isHidden());
+    EXPECT_FALSE(form->LMDLabel1->blinking());
+    EXPECT_FALSE(fake.processes.isRunning("wget"));
+    EXPECT_TRUE(fake.processes.isRunning("vlc"));
+
+    // The next channel change records nothing.
+    fake.launcher.launches.clear();
+    complete();
+    EXPECT_EQ(programs(), std::vector<std::string>{"vlc"});
+}
+
+TEST_F(RecordingTest, UncheckingWhileTheStreamAddressIsAwaitedStartsNothing) {
+    box.answer("/video.m3u", {200, "video/mpegfile", stream, 900});
+    arm(1);
+    // Unchecked by the user while the receiver is still answering.
+    QTimer::singleShot(100, form.get(), [this] { form->rec->setChecked(false); });
+    complete();
+
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    EXPECT_EQ(programs(), std::vector<std::string>{"vlc"}); // only the live player
+    EXPECT_TRUE(fake.processes.isRunning("vlc"));
+    EXPECT_FALSE(fake.processes.isRunning("wget"));
+    EXPECT_TRUE(form->LMDLabel1->isHidden());
+    EXPECT_TRUE(fake.clock.sleeps.empty());
+}
+
+TEST_F(RecordingTest, FailingStreamAddressRequestIsReportedAndStartsNothing) {
+    box.answer("/video.m3u", {200, "video/mpegfile", "", 0, true});
+    arm(1);
+    running(50, "wget");
+    complete();
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
+    EXPECT_TRUE(fake.processes.isRunning("wget")); // nothing was ended
+    EXPECT_FALSE(form->LMDLabel1->isHidden());
+    EXPECT_TRUE(form->rec->isChecked());
+}
+
+} // namespace
+} // namespace velmora::testing
