@@ -14,6 +14,7 @@ import argparse
 import gettext
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,8 +30,11 @@ def run_player(user):
     subprocess.run(["su", user, "-s", "/bin/sh", "-c", command],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     path = os.path.join(home, ".config", "vlc", "vlcrc")
-    with open(path, encoding="utf-8-sig") as f:
-        text = f.read()
+    try:
+        with open(path, encoding="utf-8-sig") as f:
+            text = f.read()
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
     version = re.search(r"^###\s+vlc (\S+)", text, re.M)
     return text, version.group(1) if version else "?"
 
