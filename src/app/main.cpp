@@ -95,7 +95,12 @@ int main(int argc, char** argv) {
 
     closeOnTerminationSignals(form1);
 
-    // The event loop shows the main window once it runs.
-    QTimer::singleShot(0, &form1, [&form1] { form1.show(); });
+    // The event loop shows the main window once it runs, activated as a newly
+    // shown window is (a bare X server without a window manager activates nothing).
+    QTimer::singleShot(0, &form1, [&form1] {
+        form1.show();
+        form1.raise();
+        form1.activateWindow();
+    });
     return QApplication::exec();
 }
