@@ -15,6 +15,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace velmora {
 
 namespace {
@@ -137,14 +139,14 @@ void TForm3::sButton2Click() {
 
         // Build the new rows first: when the reload fails, lst2 keeps its rows.
         const std::vector<std::string> lines = lock_list::splitLines(m_platform.files.readFile(path));
-        std::vector<QListWidgetItem*> rows;
+        std::vector<std::unique_ptr<QListWidgetItem>> rows;
         rows.reserve(lines.size());
         for (const std::string& line : lines)
-            rows.push_back(rowOf(line));
+            rows.emplace_back(rowOf(line));
         lst2->setUpdatesEnabled(false);
         lst2->clear();
-        for (QListWidgetItem* row : rows)
-            lst2->addItem(row);
+        for (auto& row : rows)
+            lst2->addItem(row.release());
         lst2->setUpdatesEnabled(true);
     } catch (...) {
         ui::Dialogs::message(QStringLiteral("Error ! Database Not Found!"));
