@@ -18,7 +18,8 @@ install(TARGETS velmora RUNTIME DESTINATION "${VELMORA_PROGRAM_DIR}" COMPONENT p
 install(FILES "${VELMORA_DATA}/main.htm" DESTINATION "${VELMORA_PROGRAM_DIR}" COMPONENT program)
 install(FILES "${VELMORA_DATA}/icons/velmora-player.png" DESTINATION "${VELMORA_PROGRAM_DIR}" COMPONENT program)
 
-# The start script, with the way from bin/ to the program folder.
+# The start script, with the program's file name and the way from bin/ to its folder.
+get_target_property(VELMORA_EXE_NAME velmora OUTPUT_NAME)
 file(RELATIVE_PATH VELMORA_REL_PROGRAM_DIR "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${VELMORA_PROGRAM_DIR}")
 configure_file("${VELMORA_DATA}/desktop/velmora-player.in" "${CMAKE_CURRENT_BINARY_DIR}/velmora-player" @ONLY)
 install(PROGRAMS "${CMAKE_CURRENT_BINARY_DIR}/velmora-player" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
@@ -44,9 +45,8 @@ set(CPACK_PACKAGE_NAME "velmora-player")
 set(CPACK_PACKAGE_VENDOR "Velmora Player developers")
 set(CPACK_PACKAGE_CONTACT "Velmora Player developers <velmora-player@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Companion for Enigma-1 satellite receivers: live TV, recording, parental lock")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Velmora Player shows the channel page of an Enigma-1 (DreamBox) receiver, plays the channel\n"
-    "picked there in VLC, can record every channel with wget and keeps a parental lock list.")
+set(CPACK_PACKAGE_DESCRIPTION "Velmora Player shows the channel page of an Enigma-1 (DreamBox) receiver, \
+plays the channel picked there in VLC, can record every channel with wget and keeps a parental lock list.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}.0")
 set(CPACK_GENERATOR "DEB")
 set(CPACK_STRIP_FILES ON)
