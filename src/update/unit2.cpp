@@ -161,7 +161,7 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::done(int result) {
     // Closing the window abandons a download that is still running.
-    if (m_downloading) {
+    if (IdHTTP1.busy()) {
         m_cancelled = true;
         IdHTTP1.disconnect();
     }

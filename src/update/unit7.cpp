@@ -111,8 +111,9 @@ void TForm7::showEvent(QShowEvent* event) {
 }
 
 void TForm7::done(int result) {
-    // Closing the window abandons a download that is still running.
-    if (m_downloading) {
+    // Closing the window abandons a request that is still running (the
+    // features or the new program), so a stalled server cannot hold it open.
+    if (IdHTTP1.busy()) {
         m_cancelled = true;
         IdHTTP1.disconnect();
     }
@@ -124,7 +125,15 @@ void TForm7::FormShow() {
     const std::string url = update::updateServerUrl(m_platform, "features.fts");
     if (url.empty())
         return;
-    const std::string features = IdHTTP1.get(url);
+    m_cancelled = false;
+    std::string features;
+    try {
+        features = IdHTTP1.get(url);
+    } catch (...) {
+        if (m_cancelled)
+            return; // the user closed the window: nothing to report
+        throw;
+    }
     sMemo1->setPlainText(sMemo1->toPlainText() + lineBreaksAsLf(update::fromWindows1256(features)) +
                          QLatin1Char('\n'));
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTimer>
 
 namespace velmora::testing {
 namespace {
@@ -96,6 +97,21 @@ TEST_F(UpdateCheck, TheWindowOpensWithAnEmptyMemoWhenTheFeaturesCannotBeFetched)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, QStringLiteral("HTTP/1.1 404 Not Found."));
     EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
+    EXPECT_TRUE(form7.sMemo1->toPlainText().isEmpty());
+}
+
+TEST_F(UpdateCheck, ClosingTheWindowAbandonsFeaturesThatDoNotArrive) {
+    server.serve(kFolder + "version.vrs", "v3.1");
+    server.serve(kFolder + "features.fts", Reply{"200 OK", std::string(10000, 'f'), Reply::Body::Stall});
+    bool closedWhileWaiting = false;
+    QTimer::singleShot(600, &form7, [&] {
+        closedWhileWaiting = form7.isVisible();
+        form7.close();
+    });
+    run();
+    EXPECT_TRUE(closedWhileWaiting);
+    EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
+    EXPECT_TRUE(shownOf(ui::DialogKind::Error).empty());
     EXPECT_TRUE(form7.sMemo1->toPlainText().isEmpty());
 }
 
