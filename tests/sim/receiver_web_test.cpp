@@ -3,6 +3,7 @@
 #include "sim_fixture.h"
 
 #include <chrono>
+#include <thread>
 
 using namespace simtest;
 
@@ -53,6 +54,16 @@ TEST_F(SimTest, StatusLineEchoesTheRequestVersion) {
     EXPECT_EQ(a.body, "release 1.0.9, 15.01.2006");
     a = parse(roundTrip(sim->receiverPort(), get("/version", "", "HTTP/1.0")));
     EXPECT_EQ(a.statusLine, "HTTP/1.0 401 Unauthorized");
+}
+
+TEST_F(SimTest, RequestArrivingInPiecesIsAnswered) {
+    std::string request = get("/channels/getcurrent", "root:dreambox");
+    Socket socket(sim->receiverPort());
+    for (std::size_t at = 0; at < request.size(); at += 7) {
+        socket.send(request.substr(at, 7));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(parse(socket.readToEnd()).body, "Das Erste");
 }
 
 TEST_F(SimTest, MissingOrWrongCredentialsGetTheExactUnauthorizedPage) {

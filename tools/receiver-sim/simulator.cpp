@@ -370,7 +370,7 @@ struct Simulator::Impl {
             service = current;
         }
         auto cut = [&] { return stop.load() || generation.load() != started; };
-        logLine("stream: GET " + target + " -> 200, streaming");
+        logLine("stream: GET " + target + " -> 200, streaming, credentials: not read");
         if (!sendAll(fd, "HTTP/1.1 200 OK\r\nServer: streamts (ts)\r\n\r\n", stop))
             return;
         std::uint64_t sent = 0;
@@ -497,11 +497,12 @@ struct Simulator::Impl {
             std::string text = formatAnswer(request.version, a.status, a.headers, a.body);
             text.resize(text.size() - a.body.size() / 2);
             sendAll(fd, text, stop);
+            std::string credentials = ", credentials: " + yesNo(request.header("Authorization") != nullptr);
             if (stall) {
-                logLine(logged + "200 stalled halfway");
+                logLine(logged + "200 stalled halfway" + credentials);
                 waitForPeerClose(fd, stop);
             } else {
-                logLine(logged + "200 closed halfway");
+                logLine(logged + "200 closed halfway" + credentials);
             }
             return;
         }
