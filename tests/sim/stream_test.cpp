@@ -4,8 +4,10 @@
 #include "sim_fixture.h"
 #include "ts.h"
 
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace simtest;
 using velmora::sim::kTsPacket;
@@ -78,14 +80,38 @@ TEST_F(SimTest, ZapOrNewPlaylistCutsTheRunningStream) {
     }
 }
 
-TEST_F(SimTest, StreamWithoutServiceSendsOnlyTheHead) {
+// Number of streams the simulator is sending, once it has settled on
+// `expected` (or after 10 s).
+int runningStreams(const std::function<std::string()>& state, int expected) {
+    int running = -1;
+    for (int i = 0; i < 100 && running != expected; ++i) {
+        if (i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string json = state();
+        std::size_t at = json.find("\"streams\":");
+        running = at == std::string::npos ? -1 : std::stoi(json.substr(at + 10));
+    }
+    return running;
+}
+
+TEST_F(SimTest, StreamWithoutServiceSendsOnlyTheHeadUntilCutOrLeft) {
+    auto state = [this] { return receiver("/_sim/" + sim->controlToken() + "/state", "").body; };
     control("service=none");
     auto stream = openStream(sim->streamPort(), "/0,0064,00a2,0058");
     EXPECT_EQ(stream->read(kTsPacket, std::chrono::milliseconds(300)), "");
+    EXPECT_EQ(runningStreams(state, 1), 1);
     control("service=1:0:1:6dca:44d:1:c00000:0:0:0:");
     bool closed = false;
     EXPECT_EQ(stream->readToEnd(&closed), "");
     EXPECT_TRUE(closed);
+    EXPECT_EQ(runningStreams(state, 0), 0);
+
+    // A client that leaves an idle stream ends it as well.
+    control("service=none");
+    stream = openStream(sim->streamPort(), "/0,0064,00a2,0058");
+    EXPECT_EQ(runningStreams(state, 1), 1);
+    stream.reset();
+    EXPECT_EQ(runningStreams(state, 0), 0);
 }
 
 // The file as the simulator ships it.

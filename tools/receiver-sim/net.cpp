@@ -326,6 +326,15 @@ void waitForPeerClose(int fd, const std::atomic<bool>& stop) {
     }
 }
 
+bool peerClosed(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0)
+        return false;
+    char buffer[4096];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 void drainAndClose(int fd) {
     char buffer[4096];
     while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {

@@ -75,6 +75,10 @@ bool sleepUnlessStopped(int ms, const std::atomic<bool>& stop);
 // Waits until the peer closes its side or `stop` is raised.
 void waitForPeerClose(int fd, const std::atomic<bool>& stop);
 
+// Waits up to `ms` for the peer; true when it has closed its side (what it
+// sent meanwhile is read and dropped).
+bool peerClosed(int fd, int ms);
+
 // Reads what the peer has sent and closes, so that the close is a clean FIN.
 void drainAndClose(int fd);
 

@@ -248,7 +248,8 @@ Control path (no credentials; the token comes from the JSON line):
       old_image, slow_ms, close_early, trailing_newline, update_version,
       update_fault (comma-separated list, empty clears), service (a service
       reference, or none)
-  GET /_sim/<token>/state                the settings and the current service as JSON
+  GET /_sim/<token>/state                the settings, the current service and the
+                                         number of running streams as JSON
 )";
 }
 

@@ -103,7 +103,8 @@ struct Simulator::Impl {
     int current = -1; // running service, -1: none
     int curBouquet = 0;
     int curChannel = -1;
-    std::atomic<std::uint64_t> generation{0};     // raised by every zap and /video.m3u: cuts the streams
+    std::atomic<std::uint64_t> generation{0}; // raised by every zap and /video.m3u: cuts the streams
+    std::atomic<int> runningStreams{0};
     std::vector<std::unique_ptr<TsFile>> streams; // per service
     double rate = 0;
     SigningKey key{};
@@ -335,7 +336,8 @@ struct Simulator::Impl {
                ",\"update_faults\":" + std::to_string(b.updateFaults.size()) + ",\"service\":" +
                (current < 0 ? std::string("null")
                             : jsonString(lineup.services[static_cast<std::size_t>(current)].reference)) +
-               ",\"streams_cut\":" + std::to_string(generation.load()) + "}";
+               ",\"streams_cut\":" + std::to_string(generation.load()) +
+               ",\"streams\":" + std::to_string(runningStreams.load()) + "}";
     }
 
     // --- stream server ---
@@ -375,9 +377,10 @@ struct Simulator::Impl {
             return;
         std::uint64_t sent = 0;
         std::string why = "client gone";
+        ++runningStreams;
         if (service < 0) {
             // Nothing is tuned: the answer stays empty until it is cut.
-            while (!cut() && sleepUnlessStopped(100, stop)) {
+            while (!cut() && !peerClosed(fd, 100)) {
             }
         } else {
             TsLoop loop(*streams[static_cast<std::size_t>(service)]);
@@ -407,6 +410,7 @@ struct Simulator::Impl {
                 }
             }
         }
+        --runningStreams;
         if (stop)
             why = "stopped";
         else if (generation.load() != started)
