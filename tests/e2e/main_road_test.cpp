@@ -1,0 +1,396 @@
+// The main road end to end: the real windows and platform services, the real
+// browser view, the receiver simulator and the stand-in player and recorder
+// first on PATH. Only the exe folder is moved into a scratch folder.
+#include "about/unit8.h"
+#include "app/unit1.h"
+#include "fake_platform.h"
+#include "parental/unit3.h"
+#include "parental/unit4.h"
+#include "platform/ini.h"
+#include "receiver/channel_view.h"
+#include "settings/unit6.h"
+#include "simulator.h"
+#include "standin_log.h"
+#include "ui/blinking_label.h"
+#include "ui/dialogs.h"
+#include "ui/effect_label.h"
+#include "ui/radio_group.h"
+#include "ui/status_bar.h"
+#include "update/unit2.h"
+#include "update/unit7.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace velmora::testing {
+namespace {
+
+using ui::DialogKind;
+using ui::ShownDialog;
+
+bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void settle(int ms) {
+    waitFor([] { return false; }, ms);
+}
+
+class MainRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        exe = m_dir.path().toStdString() + "/";
+        temp = exe + "tmp/";
+        QDir().mkpath(QString::fromStdString(temp));
+        folders.exe = exe;
+        folders.exeFile = exe + "Velmora Player Ultra Light By TORMIVEN";
+        folders.temp = temp;
+        folders.appData = exe + "config/";
+        // A user who has run the player before has its profile folder.
+        QDir().mkpath(QString::fromStdString(folders.appData + "vlc"));
+        standins = std::make_unique<StandinSession>(exe + "standins.log");
+        ui::Dialogs::clearShown();
+        ui::Dialogs::setModalHook({});
+    }
+
+    void TearDown() override {
+        if (form1)
+            form1->close(); // ends the players and the recorder
+        form1.reset();
+        standins.reset();
+        if (sim)
+            sim->stop();
+    }
+
+    void startSimulator(sim::Options options = {}) {
+        options.streamRate = 200000;
+        sim = std::make_unique<sim::Simulator>(std::move(options));
+        sim->start();
+    }
+
+    std::string receiverAddress() const { return "127.0.0.1:" + std::to_string(sim->receiverPort()); }
+
+    // Settings as a returning user has them; the update server is the simulator's.
+    void writeSettings(const std::string& address, int recordMode) {
+        const std::string ini = exe + "config.ini";
+        writeProfileString(ini, "Settings", "IP", address);
+        writeProfileString(ini, "Settings", "Pass", "dreambox");
+        writeProfileString(ini, "Settings", "VidMode", "Normal");
+        writeProfileString(ini, "Settings", "Rec Mode", std::to_string(recordMode));
+        writeProfileString(ini, "Settings", "Connect Mode", "0");
+        writeProfileString(ini, "Settings", "Update Server",
+                           "http://127.0.0.1:" + std::to_string(sim->updatePort()));
+        writeProfileString(ini, "Settings", "Update Key", sim->updateKey());
+    }
+
+    // The program as its entry builds it, shown and activated.
+    void startProgram() {
+        Platform& sys = systemPlatform();
+        platform = std::make_unique<Platform>(Platform{folders, sys.files, sys.processes, sys.launcher,
+                                                       sys.playerLibrary, sys.clock, sys.sound});
+        form1 = std::make_unique<TForm1>(*platform);
+        form2 = new TForm2(*platform, form1.get());
+        form3 = new TForm3(*platform, *form1->sLabelFX1, form1.get());
+        auto* form4 = new TForm4(*platform, *form1->PasswordEdit, *form3, form1.get());
+        form6 = new TForm6(*platform, form1.get());
+        auto* form7 = new TForm7(*platform, form1.get());
+        auto* form8 = new TForm8(*form1->currentupd, form1.get());
+        form2->attach(form1->Edit1, form6->Edit1);
+        form3->setAuthorizationWindow(form4);
+        form7->setCloseMainWindow([this] { form1->close(); });
+        form1->attachWindows({form2, form3, form4, form6, form7, form8});
+        form1->show();
+        form1->activateWindow();
+        QApplication::setActiveWindow(form1.get());
+        settle(200);
+    }
+
+    void connect() {
+        form1->Button1Click();
+        // The channel page and its command frame complete.
+        ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes().rfind("  ", 0) == 0; }));
+        // The page's own scripts are loaded.
+        ASSERT_TRUE(
+            waitFor([&] { return script(QStringLiteral("typeof selector === 'function'")) == "true"; }));
+        settle(800);
+    }
+
+    std::string script(const QString& code) {
+        std::string result;
+        bool done = false;
+        form1->web1->page()->runJavaScript(code, [&](const QVariant& v) {
+            result = v.toString().toStdString();
+            done = true;
+        });
+        waitFor([&] { return done; }, 5000);
+        return result;
+    }
+
+    // Picks a channel of the first bouquet in the receiver's own page.
+    void pick(int channel) {
+        bool done = false;
+        form1->web1->page()->runJavaScript(QStringLiteral("var s = selector().channel; s.selectedIndex = %1;"
+                                                          " s.dispatchEvent(new Event('change')); true")
+                                               .arg(channel),
+                                           [&](const QVariant&) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+    }
+
+    std::vector<StandinRun> runs(const std::string& program) const {
+        std::vector<StandinRun> out;
+        for (const auto& r : readStandinLog(standins->logFile()))
+            if (r.program == program)
+                out.push_back(r);
+        return out;
+    }
+    int running(const std::string& program) const {
+        int n = 0;
+        for (const auto& r : runs(program))
+            n += !processEnded(r.pid);
+        return n;
+    }
+    std::vector<std::string> liveArgs() const { return {"-I", "dummy", temp + "lst.m3u"}; }
+    std::size_t messages(const char* text) const {
+        return std::count_if(ui::Dialogs::shown().begin(), ui::Dialogs::shown().end(),
+                             [&](const ShownDialog& d) {
+                                 return d.kind == DialogKind::Message && d.text == QString::fromUtf8(text);
+                             });
+    }
+    std::string runsText(const std::string& program) const {
+        std::string out;
+        for (const auto& r : runs(program)) {
+            out += std::to_string(r.pid) + (processEnded(r.pid) ? " ended:" : " running:");
+            for (const auto& a : r.args)
+                out += " " + a;
+            out += "\n";
+        }
+        return out + errorTexts();
+    }
+    // The texts of every error box shown, for the failure message.
+    std::string errorTexts() const {
+        std::string out;
+        for (const auto& d : ui::Dialogs::shown())
+            if (d.kind == DialogKind::Error)
+                out += d.text.toStdString() + "\n";
+        return out;
+    }
+    std::size_t errors() const {
+        return std::count_if(ui::Dialogs::shown().begin(), ui::Dialogs::shown().end(),
+                             [](const ShownDialog& d) { return d.kind == DialogKind::Error; });
+    }
+
+    QTemporaryDir m_dir;
+    std::string exe;
+    std::string temp;
+    FakeFolders folders;
+    std::unique_ptr<StandinSession> standins;
+    std::unique_ptr<sim::Simulator> sim;
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<TForm1> form1;
+    TForm2* form2 = nullptr;
+    TForm3* form3 = nullptr;
+    TForm6* form6 = nullptr;
+};
+
+TEST_F(MainRoadTest, ConnectShowsTheRefusalThenTheVersionAndPlaysTheCurrentChannel) {
+    sim::Options options;
+    options.behaviour.slowMs = 600; // long enough to watch the status bar while a request waits
+    startSimulator(options);
+    writeSettings(receiverAddress(), 1);
+    startProgram();
+    ASSERT_EQ(form1->FtpServerEdit->text().toStdString(), receiverAddress());
+
+    std::vector<QString> versions;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const QString now = form1->sStatusBar1->panelText(2);
+        if (versions.empty() || versions.back() != now)
+            versions.push_back(now);
+    });
+    sampler.start(20);
+    form1->Button1Click();
+    sampler.stop();
+
+    EXPECT_EQ(systemPlatform().files.readFile(temp + "lst.m3u"),
+              "http://root:dreambox@" + receiverAddress() + "/video.m3u\r\n");
+    // The update check made the credential record, empty: the first
+    // request's answer is the receiver's refusal page.
+    const QString refusal =
+        QStringLiteral("Db: <html><head><title>Error 401</title></head><body><h1>Error 401: "
+                       "Unauthorized</h1></body></html>\n");
+    ASSERT_FALSE(versions.empty());
+    EXPECT_NE(std::find(versions.begin(), versions.end(), refusal), versions.end());
+    EXPECT_EQ(form1->sStatusBar1->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(messages("CONNECT YOUR DB"), 0u);
+    EXPECT_TRUE(form1->sSpeedButton2->isEnabled());
+
+    // The page's documents complete: the player plays the current channel.
+    ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes() == "  Das Erste"; }));
+    ASSERT_TRUE(waitFor([&] { return running("vlc") == 1; }));
+    EXPECT_EQ(runs("vlc").back().args, liveArgs());
+    EXPECT_EQ(form1->sStatusBar1->panelText(1), QStringLiteral("Channel:   Das Erste"));
+    EXPECT_EQ(errors(), 0u) << errorTexts();
+}
+
+TEST_F(MainRoadTest, PickingAChannelRestartsThePlayerOnIt) {
+    startSimulator();
+    writeSettings(receiverAddress(), 1);
+    startProgram();
+    connect();
+    ASSERT_TRUE(waitFor([&] { return running("vlc") == 1; }));
+    const int before = runs("vlc").back().pid;
+
+    pick(1); // ZDF
+    ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes() == "  ZDF"; }));
+    ASSERT_TRUE(waitFor([&] { return runs("vlc").back().pid != before && running("vlc") == 1; }));
+    EXPECT_TRUE(waitForProcessEnd(before));
+    EXPECT_EQ(runs("vlc").back().args, liveArgs());
+    EXPECT_EQ(form1->sStatusBar1->panelText(1), QStringLiteral("Channel:   ZDF"));
+    EXPECT_TRUE(form1->sLabel4->isHidden());
+    EXPECT_EQ(errors(), 0u) << errorTexts();
+}
+
+TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
+    startSimulator();
+    writeSettings(receiverAddress(), 1);
+    startProgram();
+    ASSERT_EQ(form6->Edit1->text(), QStringLiteral("True")); // the stand-in recorder is on PATH
+    connect();
+
+    const std::string stream = "http://127.0.0.1:" + std::to_string(sim->streamPort()) + "/0,0065,006e,0078";
+    struct Case {
+        int mode;
+        int channel; // of the first bouquet
+    };
+    for (const Case c : {Case{1, 1}, Case{0, 0}, Case{2, 1}}) {
+        SCOPED_TRACE("record mode " + std::to_string(c.mode));
+        form6->sRadioGroup1->setItemIndex(c.mode);
+        if (!form1->rec->isChecked())
+            form1->rec->setChecked(true);
+        ASSERT_TRUE(form1->sSpeedButton3->isEnabled());
+        const std::size_t wgetBefore = runs("wget").size();
+        const std::size_t vlcBefore = runs("vlc").size();
+
+        pick(c.channel);
+        ASSERT_TRUE(waitFor([&] { return runs("vlc").size() > vlcBefore; }));
+        settle(2500); // the pauses of the recording start, then the programs come up
+
+        const auto wget = runs("wget");
+        const auto vlc = runs("vlc");
+        if (c.mode == 2) {
+            EXPECT_EQ(wget.size(), wgetBefore);
+            EXPECT_EQ(running("wget"), 0);
+            EXPECT_EQ(running("vlc"), 0); // the live player was ended, nothing replaces it
+            continue;
+        }
+        ASSERT_EQ(wget.size(), wgetBefore + 1);
+        const StandinRun& recorder = wget.back();
+        ASSERT_EQ(recorder.args.size(), 4u);
+        if (c.channel == 1)
+            EXPECT_EQ(recorder.args[0], stream);
+        EXPECT_EQ(recorder.args[1], "'");
+        EXPECT_EQ(recorder.args[2], "-O");
+        EXPECT_EQ(recorder.args[3].rfind("Record/", 0), 0u);
+        EXPECT_EQ(recorder.cwd + "/", exe);
+        EXPECT_EQ(running("wget"), 1);
+        const std::string file = exe + recorder.args[3];
+        EXPECT_TRUE(waitFor([&] {
+            return systemPlatform().files.fileExists(file) &&
+                   systemPlatform().files.readFile(file).size() > 188;
+        }));
+        if (c.mode == 0) {
+            ASSERT_EQ(vlc.size(), vlcBefore + 2);
+            EXPECT_EQ(vlc.back().args, (std::vector<std::string>{"-I", "dummy", recorder.args[3]}));
+            EXPECT_EQ(vlc.back().cwd + "/", exe);
+            EXPECT_EQ(running("vlc"), 1);
+        } else {
+            EXPECT_EQ(vlc.size(), vlcBefore + 1);
+            EXPECT_EQ(running("vlc"), 0);
+        }
+        EXPECT_FALSE(form1->LMDLabel1->isHidden());
+    }
+    // Stop: the recorder ends.
+    form1->sSpeedButton3->click();
+    EXPECT_TRUE(waitFor([&] { return running("wget") == 0; }));
+    EXPECT_EQ(errors(), 0u) << errorTexts();
+}
+
+TEST_F(MainRoadTest, LockedChannelsAreRefused) {
+    startSimulator();
+    writeSettings(receiverAddress(), 1);
+    systemPlatform().files.writeFile(exe + "lst.lck", "  News Channel\r\n\r\n");
+    startProgram();
+    connect();
+
+    struct Case {
+        int channel; // of the first bouquet
+        const char* label;
+    };
+    // "News Channel", then "News", which lies inside that entry.
+    for (const Case c : {Case{4, "  News Channel"}, Case{3, "  News"}}) {
+        SCOPED_TRACE(c.label);
+        pick(c.channel);
+        // A refused player may be ended before it has even logged its start.
+        ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes() == c.label; }));
+        ASSERT_TRUE(waitFor([&] { return form1->sLabel4->isVisible(); }));
+        settle(500);
+        EXPECT_EQ(running("vlc"), 0) << runsText("vlc");
+    }
+    EXPECT_EQ(form1->sLabelFX1->bytes(), "  News");
+
+    pick(1); // ZDF is not on the list
+    ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes() == "  ZDF"; }));
+    EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; }));
+    EXPECT_TRUE(form1->sLabel4->isHidden());
+}
+
+TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
+    startSimulator();
+    int nobody = 0;
+    {
+        sim::Simulator gone{sim::Options{}};
+        gone.start();
+        nobody = gone.receiverPort();
+        gone.stop();
+    }
+    writeSettings("127.0.0.1:" + std::to_string(nobody), 1);
+    startProgram();
+    ui::Dialogs::clearShown();
+
+    form1->Button1Click();
+    EXPECT_EQ(messages("CONNECT YOUR DB"), 1u);
+    EXPECT_TRUE(form1->sSpeedButton2->isEnabled());
+    // The view's error page completes; asking for the channel fails and is reported.
+    EXPECT_TRUE(waitFor([&] { return errors() == 1; }));
+    settle(500);
+    EXPECT_EQ(messages("CONNECT YOUR DB"), 1u);
+    EXPECT_EQ(running("vlc"), 0);
+
+    // The program goes on: with the right address the main road works.
+    form1->FtpServerEdit->setText(QString::fromStdString(receiverAddress()));
+    connect();
+    EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; }));
+    EXPECT_EQ(form1->sLabelFX1->bytes(), "  Das Erste");
+}
+
+} // namespace
+} // namespace velmora::testing
