@@ -1,0 +1,326 @@
+// The program's windows on the system's platform services, created and wired
+// as the program entry does it, with two measurements:
+//
+//   program_harness startup
+//     Shows the main window and waits for the idle page to finish loading.
+//     Prints {"main_to_shown_ms":..,"main_to_idle_ms":..,"idle_at_ns":..,"boxes":..}
+//     (idle_at_ns: the wall clock in nanoseconds, for a caller that timed the
+//     launch itself).
+//
+//   program_harness soak ZAPS
+//     Automatic connect mode must be set in config.ini. After the connection,
+//     picks ZAPS channels one after the other in the receiver's own channel
+//     page and checks after each: the label shows the picked channel and
+//     exactly one of the players started by the program is running. Prints the
+//     figures as one JSON line; exits with 1 when any zap failed or any
+//     message box was shown.
+//
+// Message boxes and modal windows go through the dialogs' test mode: they are
+// recorded and counted instead of waiting for a user.
+
+#include "proc_memory.h"
+
+#include "about/unit8.h"
+#include "app/unit1.h"
+#include "parental/unit3.h"
+#include "parental/unit4.h"
+#include "receiver/channel_view.h"
+#include "settings/unit6.h"
+#include "ui/dialogs.h"
+#include "ui/effect_label.h"
+#include "update/unit2.h"
+#include "update/unit7.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+
+double msSince(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+long long wallClockNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// Runs the event loop until `done` holds or `ms` have passed.
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void settle(int ms) {
+    waitFor([] { return false; }, ms);
+}
+
+// The windows as the program entry creates and wires them.
+struct Program {
+    explicit Program(Platform& platform)
+        : form1(platform)
+        , form2(platform, &form1)
+        , form3(platform, *form1.sLabelFX1, &form1)
+        , form4(platform, *form1.PasswordEdit, form3, &form1)
+        , form6(platform, &form1)
+        , form7(platform, &form1)
+        , form8(*form1.currentupd, &form1) {
+        form2.setWindowTitle(QStringLiteral("Update Client"));
+        form3.setWindowTitle(QStringLiteral("Parental Lock System"));
+        form4.setWindowTitle(QStringLiteral("Authorization"));
+        form6.setWindowTitle(QStringLiteral("settings"));
+        form7.setWindowTitle(QStringLiteral("UPDATE CLIENT"));
+        form8.setWindowTitle(QStringLiteral("About"));
+        form2.attach(form1.Edit1, form6.Edit1);
+        form3.setAuthorizationWindow(&form4);
+        form7.setCloseMainWindow([this] { form1.close(); });
+        form1.attachWindows({&form2, &form3, &form4, &form6, &form7, &form8});
+    }
+    TForm1 form1;
+    TForm2 form2;
+    TForm3 form3;
+    TForm4 form4;
+    TForm6 form6;
+    TForm7 form7;
+    TForm8 form8;
+};
+
+std::string boxesJson() {
+    std::string out = "[";
+    for (const auto& d : ui::Dialogs::shown()) {
+        if (out.size() > 1)
+            out += ',';
+        std::string text = d.text.toStdString();
+        std::string escaped;
+        for (char c : text.substr(0, 200)) {
+            if (c == '"' || c == '\\')
+                escaped += '\\';
+            escaped += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+        }
+        out += "\"" + escaped + "\"";
+    }
+    return out + "]";
+}
+
+int startup(const std::chrono::steady_clock::time_point& mainEntry) {
+    Program program(systemPlatform());
+    double shownMs = -1;
+    double idleMs = -1;
+    long long idleAt = 0;
+    QObject::connect(program.form1.WebBrowser1, &QWebEngineView::loadFinished, [&](bool) {
+        if (idleMs < 0) {
+            idleMs = msSince(mainEntry);
+            idleAt = wallClockNs();
+        }
+    });
+    QTimer::singleShot(0, &program.form1, [&] {
+        program.form1.show();
+        shownMs = msSince(mainEntry);
+    });
+    const bool loaded = waitFor([&] { return idleMs >= 0; }, 60000);
+    std::printf("{\"main_to_shown_ms\":%.1f,\"main_to_idle_ms\":%.1f,\"idle_at_ns\":%lld,\"boxes\":%s}\n",
+                shownMs, idleMs, idleAt, boxesJson().c_str());
+    std::fflush(stdout);
+    program.form1.close();
+    return loaded && ui::Dialogs::shown().empty() ? 0 : 1;
+}
+
+// The players the program started, read from the stand-in players' log.
+class PlayerLog {
+public:
+    explicit PlayerLog(std::string file)
+        : m_file(std::move(file)) {}
+    // New player starts since the last call are appended to pids().
+    void refresh() {
+        std::ifstream in(m_file, std::ios::binary);
+        in.seekg(m_offset);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (in.eof())
+                break; // a line still being written
+            m_offset += static_cast<std::streamoff>(line.size() + 1);
+            if (line.find("\"program\":\"vlc\"") == std::string::npos)
+                continue;
+            const std::size_t at = line.find("\"pid\":");
+            if (at != std::string::npos)
+                m_pids.push_back(std::atoi(line.c_str() + at + 6));
+        }
+    }
+    const std::vector<int>& pids() const { return m_pids; }
+
+private:
+    std::string m_file;
+    std::streamoff m_offset = 0;
+    std::vector<int> m_pids;
+};
+
+bool running(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return false;
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' &&
+           stat[close + 2] != 'X';
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+QString runScript(QWebEnginePage& page, const QString& script) {
+    QString result;
+    bool done = false;
+    page.runJavaScript(script, [&](const QVariant& value) {
+        result = value.toString();
+        done = true;
+    });
+    waitFor([&] { return done; }, 10000);
+    return result;
+}
+
+int soak(int zaps) {
+    const char* logFile = std::getenv("VELMORA_STANDIN_LOG");
+    if (logFile == nullptr || *logFile == '\0') {
+        std::fprintf(stderr, "soak: VELMORA_STANDIN_LOG must name the stand-in players' log\n");
+        return 2;
+    }
+    PlayerLog players(logFile);
+    Program program(systemPlatform());
+    TForm1& form1 = program.form1;
+    int documents = 0;
+    QObject::connect(form1.web1, &ChannelView::documentComplete, [&] { ++documents; });
+    QTimer::singleShot(0, &form1, [&] { form1.show(); });
+
+    // The automatic connect loads the channel page; its list of channels is
+    // filled by the page's own script.
+    QWebEnginePage& page = *form1.web1->page();
+    const QString ready = QStringLiteral("(typeof selector === 'function' && selector() && "
+                                         "selector().channel.options.length > 1) ? 'yes' : 'no'");
+    const bool connected =
+        waitFor([&] { return documents > 0 && runScript(page, ready) == QLatin1String("yes"); }, 60000);
+    if (!connected) {
+        std::fprintf(stderr, "soak: the channel page did not load; boxes: %s\n", boxesJson().c_str());
+        return 1;
+    }
+    settle(1500);
+    const int channelCount =
+        runScript(page, QStringLiteral("String(selector().channel.options.length)")).toInt();
+
+    std::vector<double> latencies;
+    int failures = 0;
+    bench::Memory ours100, oursLast, engine100, engineLast;
+    int engineCount = 0;
+    const auto soakStart = std::chrono::steady_clock::now();
+    for (int zap = 1; zap <= zaps; ++zap) {
+        players.refresh();
+        const std::size_t playersBefore = players.pids().size();
+        const int documentsBefore = documents;
+        const int channel = zap % channelCount;
+        const auto start = std::chrono::steady_clock::now();
+        const QString name = runScript(
+            page,
+            QStringLiteral("selector().channel.selectedIndex = %1; channelChange(); channels[curBouquet][%1]")
+                .arg(channel));
+        const QString expected = QStringLiteral("  ") + name;
+        double latency = -1;
+        int alive = 0;
+        const bool done = waitFor(
+            [&] {
+                players.refresh();
+                if (players.pids().size() > playersBefore && latency < 0)
+                    latency = msSince(start);
+                if (documents == documentsBefore || players.pids().size() <= playersBefore ||
+                    ui::fromBytes(form1.sLabelFX1->bytes()) != expected)
+                    return false;
+                alive = 0;
+                for (int pid : players.pids())
+                    alive += running(pid);
+                return alive == 1 && running(players.pids().back());
+            },
+            15000);
+        if (!done) {
+            ++failures;
+            std::fprintf(stderr,
+                         "soak: zap %d to \"%s\": label \"%s\", %d documents, %zu new players, %d running\n",
+                         zap, name.toUtf8().constData(), form1.sLabelFX1->bytes().c_str(),
+                         documents - documentsBefore, players.pids().size() - playersBefore, alive);
+        }
+        if (latency >= 0)
+            latencies.push_back(latency);
+        if (zap == 100 || zap == zaps) {
+            settle(500);
+            (zap == 100 ? ours100 : oursLast) = bench::processMemory(getpid());
+            (zap == 100 ? engine100 : engineLast) = bench::browserEngineMemory(getpid(), &engineCount);
+        }
+        if (zap % 100 == 0)
+            std::fprintf(stderr, "soak: %d zaps, %d failed, %ld kB resident\n", zap, failures,
+                         bench::processMemory(getpid()).rssKb);
+    }
+    const double seconds = msSince(soakStart) / 1000.0;
+    const std::size_t boxes = ui::Dialogs::shown().size();
+    const double growth =
+        ours100.rssKb > 0 ? 100.0 * static_cast<double>(oursLast.rssKb - ours100.rssKb) / ours100.rssKb : 0;
+    std::printf("{\"zaps\":%d,\"failures\":%d,\"boxes\":%zu,\"box_texts\":%s,\"seconds\":%.1f,"
+                "\"zap_to_player_median_ms\":%.1f,\"zap_to_player_p95_ms\":%.1f,"
+                "\"rss_kb_after_100\":%ld,\"rss_kb_after_last\":%ld,\"rss_growth_pct\":%.2f,"
+                "\"pss_kb_after_100\":%ld,\"pss_kb_after_last\":%ld,"
+                "\"engine_processes\":%d,\"engine_rss_kb_after_100\":%ld,\"engine_rss_kb_after_last\":%ld,"
+                "\"engine_pss_kb_after_100\":%ld,\"engine_pss_kb_after_last\":%ld}\n",
+                zaps, failures, boxes, boxesJson().c_str(), seconds, percentile(latencies, 0.5),
+                percentile(latencies, 0.95), ours100.rssKb, oursLast.rssKb, growth, ours100.pssKb,
+                oursLast.pssKb, engineCount, engine100.rssKb, engineLast.rssKb, engine100.pssKb,
+                engineLast.pssKb);
+    std::fflush(stdout);
+    form1.close();
+    const bool withinBound = zaps < 100 || (growth <= 10.0 && growth >= -10.0);
+    return failures == 0 && boxes == 0 && withinBound ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto mainEntry = std::chrono::steady_clock::now();
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode != "startup" && mode != "soak") {
+        std::fprintf(stderr, "usage: %s startup | soak ZAPS\n", argv[0]);
+        return 2;
+    }
+    velmora::prepareBrowserEngine();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    velmora::ui::Dialogs::setTestMode(true);
+    if (mode == "startup")
+        return startup(mainEntry);
+    return soak(argc > 2 ? std::atoi(argv[2]) : 1000);
+}

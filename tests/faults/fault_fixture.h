@@ -1,0 +1,225 @@
+#pragma once
+
+// The program's windows, wired as the program entry wires them, in a scratch
+// exe folder, against the receiver simulator running in this process. Files
+// are real; launches and the process list are recorded (a launched program
+// joins the list, the reaper takes it out), so "how many players run" is
+// exact whatever else runs on the machine.
+
+#include "about/unit8.h"
+#include "app/unit1.h"
+#include "fake_platform.h"
+#include "parental/unit3.h"
+#include "parental/unit4.h"
+#include "platform/ini.h"
+#include "receiver/channel_view.h"
+#include "scratch_folder.h"
+#include "settings/unit6.h"
+#include "simulator.h"
+#include "ui/dialogs.h"
+#include "ui/effect_label.h"
+#include "update/unit2.h"
+#include "update/unit7.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velmora::testing {
+
+class FaultTest : public ::testing::Test {
+protected:
+    static constexpr const char* kProgramBytes = "#!/bin/sh\n# the running program\n";
+    static constexpr const char* kLockList = "  News Channel\r\n";
+    static constexpr const char* kRecording = "\x47 a recording that must survive";
+
+    ScratchFolder scratch;
+    FakePlatform fake;
+    std::string exe;
+    std::unique_ptr<sim::Simulator> sim;
+
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+    std::unique_ptr<TForm6> form6;
+    std::unique_ptr<TForm7> form7;
+    std::unique_ptr<TForm8> form8;
+    int documents = 0; // completed documents of the channel view, counted after the handler ran
+
+    FaultTest() {
+        exe = scratch.path();
+        fake.folders.exe = exe;
+        fake.folders.exeFile = exe + "Velmora Player Ultra Light By TORMIVEN";
+        fake.folders.temp = exe + "tmp/";
+        fake.folders.appData = exe + "config/";
+        fake.launcher.processes = &fake.processes;
+        fake.playerLibrary.value = "3.0.24";
+        std::filesystem::create_directories(exe + "tmp");
+        std::filesystem::create_directories(exe + "config/vlc");
+        std::filesystem::create_directories(exe + "Record");
+        write(fake.folders.exeFile, kProgramBytes);
+        write(exe + "lst.lck", kLockList);
+        write(exe + "Record/21.05.09_2010-04-21.ts", kRecording);
+        ui::Dialogs::clearShown();
+        ui::Dialogs::setModalHook({});
+    }
+
+    ~FaultTest() override {
+        ui::Dialogs::setModalHook({});
+        destroyWindows();
+        if (sim)
+            sim->stop();
+    }
+
+    void startSim(sim::Options options = {}) {
+        sim = std::make_unique<sim::Simulator>(std::move(options));
+        sim->start();
+    }
+    std::string receiverAddress() const { return "127.0.0.1:" + std::to_string(sim->receiverPort()); }
+
+    // config.ini for a receiver at `address` and the simulator's update server.
+    void writeSettings(const std::string& address, const std::string& password) {
+        const std::string ini = exe + "config.ini";
+        writeProfileString(ini, "Settings", "IP", address);
+        writeProfileString(ini, "Settings", "Pass", password);
+        writeProfileString(ini, "Settings", "VidMode", "Normal");
+        writeProfileString(ini, "Settings", "Rec Mode", "1");
+        writeProfileString(ini, "Settings", "Connect Mode", "0");
+        if (sim) {
+            writeProfileString(ini, "Settings", "Update Server",
+                               "http://127.0.0.1:" + std::to_string(sim->updatePort()));
+            writeProfileString(ini, "Settings", "Update Key", sim->updateKey());
+        }
+    }
+
+    void destroyWindows() {
+        form8.reset();
+        form7.reset();
+        form6.reset();
+        form4.reset();
+        form3.reset();
+        form2.reset();
+        form1.reset();
+    }
+
+    void createWindows() {
+        destroyWindows();
+        form1 = std::make_unique<TForm1>(fake.platform);
+        form2 = std::make_unique<TForm2>(fake.platform);
+        form3 = std::make_unique<TForm3>(fake.platform, *form1->sLabelFX1);
+        form4 = std::make_unique<TForm4>(fake.platform, *form1->PasswordEdit, *form3);
+        form6 = std::make_unique<TForm6>(fake.platform);
+        form7 = std::make_unique<TForm7>(fake.platform);
+        form8 = std::make_unique<TForm8>(*form1->currentupd);
+        form2->attach(form1->Edit1, form6->Edit1);
+        form3->setAuthorizationWindow(form4.get());
+        form7->setCloseMainWindow([this] { form1->close(); });
+        form1->attachWindows({form2.get(), form3.get(), form4.get(), form6.get(), form7.get(), form8.get()});
+        QObject::connect(form1->web1, &ChannelView::documentComplete, [this] { ++documents; });
+    }
+
+    // Shows the main window: the show handler runs the start-up (settings,
+    // update check, player library gate).
+    void start() {
+        createWindows();
+        form1->resize(720, 520);
+        form1->show();
+    }
+
+    // Connect, clicked as the user clicks it.
+    void connect() { form1->Button1->click(); }
+
+    // Dispatches events until `done` holds or `ms` have passed. (Not through a
+    // nested event loop: closing the main window ends every event loop, and
+    // later ones would return at once.)
+    static bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() >= ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    static void settle(int ms) {
+        waitFor([] { return false; }, ms);
+    }
+
+    std::string label() const { return form1->sLabelFX1->bytes(); }
+    int playerStarts() const {
+        int n = 0;
+        for (const auto& l : fake.launcher.launches)
+            n += l.program == "vlc";
+        return n;
+    }
+    int playersRunning() const { return fake.processes.count("vlc"); }
+
+    static std::vector<QString> shown(ui::DialogKind kind) {
+        std::vector<QString> out;
+        for (const auto& d : ui::Dialogs::shown())
+            if (d.kind == kind)
+                out.push_back(d.text);
+        return out;
+    }
+    static std::string allShown() {
+        std::string all;
+        for (const auto& d : ui::Dialogs::shown())
+            all += std::to_string(static_cast<int>(d.kind)) + ": " + d.text.left(200).toStdString() + "\n";
+        return all;
+    }
+
+    static void write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+    // The files a fault must never cost the user.
+    std::map<std::string, std::string> keptFiles() const {
+        std::map<std::string, std::string> files;
+        for (const std::string name : {"config.ini", "lst.lck", "Record/21.05.09_2010-04-21.ts",
+                                       "Velmora Player Ultra Light By TORMIVEN"})
+            files[name] = exists(exe + name) ? read(exe + name) : std::string("<missing>");
+        return files;
+    }
+    void expectFilesKept(const std::map<std::string, std::string>& before) const {
+        const auto after = keptFiles();
+        for (const auto& [name, bytes] : before)
+            EXPECT_EQ(after.at(name), bytes) << name;
+    }
+
+    // Closing the main window saves the settings: they must come back as they were.
+    void closeAndExpectSettingsKept(const std::string& address, const std::string& password) {
+        form1->close();
+        const std::string ini = exe + "config.ini";
+        EXPECT_EQ(readProfileString(ini, "Settings", "IP"), address);
+        EXPECT_EQ(readProfileString(ini, "Settings", "Pass"), password);
+        EXPECT_EQ(read(exe + "lst.lck"), kLockList);
+        EXPECT_EQ(read(exe + "Record/21.05.09_2010-04-21.ts"), kRecording);
+        EXPECT_EQ(read(fake.folders.exeFile), kProgramBytes);
+    }
+};
+
+} // namespace velmora::testing
