@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,30 @@ TEST_F(LauncherTest, TheProgramReceivesTheArgumentsOfTheSplitParameterString) {
         ASSERT_NE(run, runs.end()) << c.parameters;
         EXPECT_EQ(run->program, "vlc");
         EXPECT_EQ(run->cwd, scratch.path() + "work folder");
+    }
+}
+
+// A reaper called right after a launch must find the new program under its
+// own name: the launch returns only once the program has replaced the forked copy.
+TEST_F(LauncherTest, AProgramIsListedUnderItsNameAsSoonAsTheLaunchReturns) {
+    linuxos::LinuxProcesses processes;
+    auto players = [&] {
+        std::set<std::uint32_t> pids;
+        for (const auto& entry : processes.list())
+            if (entry.image == "vlc")
+                pids.insert(entry.pid);
+        return pids;
+    };
+    for (int round = 0; round < 20; ++round) {
+        const auto before = players();
+        launcher.launch("vlc", "-I dummy x.m3u", {});
+        std::vector<std::uint32_t> started;
+        for (auto pid : players())
+            if (!before.count(pid))
+                started.push_back(pid);
+        EXPECT_EQ(started.size(), 1u) << "round " << round;
+        for (auto pid : started)
+            processes.terminate(pid);
     }
 }
 

@@ -61,7 +61,7 @@ TEST_F(ProcFixture, ImageNamesComeFromTheProgramLinkOrTheCommandName) {
     process("103", nullptr, "Wget\n");                        // link not readable: the command name
     process("104", nullptr, nullptr);                         // nothing readable: left out
     process("105", ("/x/" + longName).c_str(), nullptr);      // longer than any Windows name
-    process("106", "/usr/bin/vlc", "vlc\n", "106 (vlc) Z 1"); // ended, waits to be collected
+    process("106", nullptr, "vlc\n", "106 (vlc) Z 1"); // ended: no program link, waits to be collected
     process("107", nullptr, "kworker/0:1\n");
     process("108", "/usr/bin/tricky", nullptr, "108 (a) Z (b) S 1"); // ')' inside the command name
     process("109", nullptr, nullptr);

@@ -25,7 +25,9 @@ std::string searchPath() {
 }
 
 // In the child between fork and exec only async-signal-safe calls are made.
-[[noreturn]] void execDetached(const char* path, char* const* argv, const char* workingFolder) {
+// `reportFd` stays open (it closes on exec) so the launcher learns when the
+// program has really started.
+[[noreturn]] void execDetached(const char* path, char* const* argv, const char* workingFolder, int reportFd) {
     if (workingFolder != nullptr && ::chdir(workingFolder) != 0)
         ::_exit(127);
     const int null = ::open("/dev/null", O_RDWR);
@@ -34,7 +36,9 @@ std::string searchPath() {
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::close_range(3, ~0U, 0);
+    if (reportFd > 3)
+        ::close_range(3, static_cast<unsigned>(reportFd) - 1, 0);
+    ::close_range(static_cast<unsigned>(reportFd) + 1, ~0U, 0);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal)
@@ -89,7 +93,7 @@ int spawnDetached(const std::string& program, const std::vector<std::string>& ar
         ::setsid();
         const pid_t child = ::fork();
         if (child == 0)
-            execDetached(path.c_str(), argv.data(), folder);
+            execDetached(path.c_str(), argv.data(), folder, pipeFds[1]);
         const int reported = child > 0 ? child : 0;
         (void)!::write(pipeFds[1], &reported, sizeof reported);
         ::_exit(0);
@@ -100,9 +104,17 @@ int spawnDetached(const std::string& program, const std::vector<std::string>& ar
     do {
         n = ::read(pipeFds[0], &started, sizeof started);
     } while (n < 0 && errno == EINTR);
-    ::close(pipeFds[0]);
     if (n != static_cast<ssize_t>(sizeof started))
         started = 0;
+    // The program holds the pipe until its exec: once it closes, the process
+    // runs under the program's own name, so a reaper called right after the
+    // launch sees it (as a process started on Windows is listed at once).
+    if (started > 0) {
+        char ignored;
+        while (::read(pipeFds[0], &ignored, 1) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(pipeFds[0]);
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
