@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,24 +56,31 @@ TEST_F(LauncherTest, TheProgramReceivesTheArgumentsOfTheSplitParameterString) {
 // A reaper called right after a launch must find the new program under its
 // own name: the launch returns only once the program has replaced the forked copy.
 TEST_F(LauncherTest, AProgramIsListedUnderItsNameAsSoonAsTheLaunchReturns) {
+    // A copy under a name of its own, so that players other tests start meanwhile don't count.
+    const std::string name = "player" + std::to_string(::getpid());
+    const std::string program = scratch.path() + name;
+    std::filesystem::copy_file(StandinSession::folder() + "/vlc", program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     linuxos::LinuxProcesses processes;
-    auto players = [&] {
-        std::set<std::uint32_t> pids;
-        for (const auto& entry : processes.list())
-            if (entry.image == "vlc")
-                pids.insert(entry.pid);
-        return pids;
-    };
     for (int round = 0; round < 20; ++round) {
-        const auto before = players();
-        launcher.launch("vlc", "-I dummy x.m3u", {});
+        launcher.launch(program, "-I dummy x.m3u", {});
         std::vector<std::uint32_t> started;
-        for (auto pid : players())
-            if (!before.count(pid))
-                started.push_back(pid);
+        for (const auto& entry : processes.list())
+            if (entry.image == name)
+                started.push_back(entry.pid);
         EXPECT_EQ(started.size(), 1u) << "round " << round;
         for (auto pid : started)
             processes.terminate(pid);
+        // The terminated copy must be gone before the next round counts again.
+        for (int wait = 0; wait < 500; ++wait) {
+            bool gone = true;
+            for (const auto& entry : processes.list())
+                if (entry.image == name)
+                    gone = false;
+            if (gone)
+                break;
+            ::usleep(10000);
+        }
     }
 }
 

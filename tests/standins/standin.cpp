@@ -11,6 +11,7 @@
 // the answer body into it until the sender stops or it is terminated; when
 // nothing can be fetched it writes a short placeholder text instead.
 
+#include "platform/json_text.h"
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -27,40 +28,9 @@
 #error "STANDIN_PROGRAM must name the program this stand-in replaces"
 #endif
 
-namespace {
+using velmora::jsonString;
 
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += ch; // other bytes as they are
-            }
-        }
-    }
-    return out + "\"";
-}
+namespace {
 
 std::string linkTarget(const char* path) {
     char buffer[PATH_MAX];

@@ -3,6 +3,7 @@
 //   httpget [--basic] [--handler PASSWORD] [--work] [--out FILE] URL...
 
 #include "http/client.h"
+#include "platform/json_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,40 +15,9 @@
 
 using velmora::http::Client;
 
-namespace {
+using velmora::jsonString;
 
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (u < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", u);
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
+namespace {
 
 void emit(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -4,6 +4,7 @@
 // on its own loopback port.
 
 #include "options.h"
+#include "platform/json_text.h"
 
 #include <memory>
 #include <string>
@@ -35,6 +36,6 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-std::string jsonString(const std::string& text);
+using velmora::jsonString;
 
 } // namespace velmora::sim
