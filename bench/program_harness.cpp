@@ -112,6 +112,37 @@ struct Program {
     TForm8 form8;
 };
 
+// The system's launcher, counting the player starts it was asked for and how
+// many players the process list shows right after each (the launch returns
+// once the program runs under its own name): tells a start that never
+// happened from a player that ended before it wrote its log line.
+class CountingLauncher : public Launcher {
+public:
+    explicit CountingLauncher(Platform& system)
+        : m_system(system) {}
+    void launch(const std::string& program, const std::string& parameters,
+                const std::string& workingFolder) override {
+        m_system.launcher.launch(program, parameters, workingFolder);
+        if (program != "vlc")
+            return;
+        ++playerLaunches;
+        bool listed = false;
+        for (const auto& entry : m_system.processes.list())
+            listed |= entry.image == "vlc";
+        playersListedAfterLaunch += listed;
+    }
+    void shellOpen(const std::string& target) override { m_system.launcher.shellOpen(target); }
+    void startInstance(const std::string& exePath) override { m_system.launcher.startInstance(exePath); }
+    std::string findProgram(const std::string& program) const override {
+        return m_system.launcher.findProgram(program);
+    }
+    int playerLaunches = 0;
+    int playersListedAfterLaunch = 0;
+
+private:
+    Platform& m_system;
+};
+
 std::string boxesJson() {
     std::string out = "[";
     for (const auto& d : ui::Dialogs::shown()) {
@@ -134,22 +165,28 @@ int startup(const std::chrono::steady_clock::time_point& mainEntry) {
     double shownMs = -1;
     double idleMs = -1;
     long long idleAt = 0;
-    QObject::connect(program.form1.WebBrowser1, &QWebEngineView::loadFinished, [&](bool) {
+    bool idleOk = false;
+    QObject::connect(program.form1.WebBrowser1, &QWebEngineView::loadFinished, [&](bool ok) {
         if (idleMs < 0) {
             idleMs = msSince(mainEntry);
             idleAt = wallClockNs();
+            idleOk = ok;
         }
     });
     QTimer::singleShot(0, &program.form1, [&] {
         program.form1.show();
         shownMs = msSince(mainEntry);
+        // What the window manager does with a newly shown window.
+        program.form1.activateWindow();
     });
     const bool loaded = waitFor([&] { return idleMs >= 0; }, 60000);
-    std::printf("{\"main_to_shown_ms\":%.1f,\"main_to_idle_ms\":%.1f,\"idle_at_ns\":%lld,\"boxes\":%s}\n",
-                shownMs, idleMs, idleAt, boxesJson().c_str());
+    const std::string page = program.form1.WebBrowser1->url().toString().toStdString();
+    std::printf("{\"main_to_shown_ms\":%.1f,\"main_to_idle_ms\":%.1f,\"idle_at_ns\":%lld,\"idle_ok\":%s,"
+                "\"idle_page\":\"%s\",\"boxes\":%s}\n",
+                shownMs, idleMs, idleAt, idleOk ? "true" : "false", page.c_str(), boxesJson().c_str());
     std::fflush(stdout);
     program.form1.close();
-    return loaded && ui::Dialogs::shown().empty() ? 0 : 1;
+    return loaded && idleOk && ui::Dialogs::shown().empty() ? 0 : 1;
 }
 
 // The players the program started, read from the stand-in players' log.
@@ -216,11 +253,18 @@ int soak(int zaps) {
         return 2;
     }
     PlayerLog players(logFile);
-    Program program(systemPlatform());
+    Platform& system = systemPlatform();
+    CountingLauncher launcher(system);
+    Platform platform{system.folders,       system.files, system.processes, launcher,
+                      system.playerLibrary, system.clock, system.sound};
+    Program program(platform);
     TForm1& form1 = program.form1;
     int documents = 0;
     QObject::connect(form1.web1, &ChannelView::documentComplete, [&] { ++documents; });
-    QTimer::singleShot(0, &form1, [&] { form1.show(); });
+    QTimer::singleShot(0, &form1, [&] {
+        form1.show();
+        form1.activateWindow();
+    });
 
     // The automatic connect loads the channel page; its list of channels is
     // filled by the page's own script.
@@ -271,6 +315,16 @@ int soak(int zaps) {
             15000);
         if (!done) {
             ++failures;
+            std::string vlcs;
+            for (const auto& e : systemPlatform().processes.list())
+                if (e.image.find("vlc") != std::string::npos)
+                    vlcs += std::to_string(e.pid) + ":" + e.image + " ";
+            std::fprintf(
+                stderr,
+                "soak: zap %d: %d player starts asked for, %d listed right after their start, %zu logged; "
+                "players listed now: %s\n",
+                zap, launcher.playerLaunches, launcher.playersListedAfterLaunch, players.pids().size(),
+                vlcs.empty() ? "none" : vlcs.c_str());
             std::fprintf(stderr,
                          "soak: zap %d to \"%s\": label \"%s\", %d documents, %zu new players, %d running\n",
                          zap, name.toUtf8().constData(), form1.sLabelFX1->bytes().c_str(),
