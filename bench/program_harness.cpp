@@ -46,6 +46,8 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -112,24 +114,29 @@ struct Program {
     TForm8 form8;
 };
 
-// The system's launcher, counting the player starts it was asked for and how
-// many players the process list shows right after each (the launch returns
-// once the program runs under its own name): tells a start that never
-// happened from a player that ended before it wrote its log line.
-class CountingLauncher : public Launcher {
+// The system's process services as the program uses them, watched: which
+// players the program started (the launch returns once the program runs
+// under its own name, so the list shows it right after) and which processes
+// the program itself asked to end. A player that ends without the program
+// asking was ended by something else on this machine (another program's
+// reaper ending every "vlc" it sees), which is no fault of ours.
+class WatchedLauncher : public Launcher {
 public:
-    explicit CountingLauncher(Platform& system)
+    explicit WatchedLauncher(Platform& system)
         : m_system(system) {}
     void launch(const std::string& program, const std::string& parameters,
                 const std::string& workingFolder) override {
+        std::set<std::uint32_t> before;
+        if (program == "vlc")
+            for (const auto& entry : m_system.processes.list())
+                before.insert(entry.pid);
         m_system.launcher.launch(program, parameters, workingFolder);
         if (program != "vlc")
             return;
         ++playerLaunches;
-        bool listed = false;
         for (const auto& entry : m_system.processes.list())
-            listed |= entry.image == "vlc";
-        playersListedAfterLaunch += listed;
+            if (entry.image == "vlc" && before.count(entry.pid) == 0)
+                players.push_back(static_cast<int>(entry.pid));
     }
     void shellOpen(const std::string& target) override { m_system.launcher.shellOpen(target); }
     void startInstance(const std::string& exePath) override { m_system.launcher.startInstance(exePath); }
@@ -137,7 +144,22 @@ public:
         return m_system.launcher.findProgram(program);
     }
     int playerLaunches = 0;
-    int playersListedAfterLaunch = 0;
+    std::vector<int> players; // started players in order, as the process list showed them
+
+private:
+    Platform& m_system;
+};
+
+class WatchedProcesses : public Processes {
+public:
+    explicit WatchedProcesses(Platform& system)
+        : m_system(system) {}
+    std::vector<ProcessEntry> list() const override { return m_system.processes.list(); }
+    bool terminate(std::uint32_t pid) override {
+        ended.insert(static_cast<int>(pid));
+        return m_system.processes.terminate(pid);
+    }
+    std::set<int> ended; // every process the program asked to end
 
 private:
     Platform& m_system;
@@ -252,10 +274,11 @@ int soak(int zaps) {
         std::fprintf(stderr, "soak: VELMORA_STANDIN_LOG must name the stand-in players' log\n");
         return 2;
     }
-    PlayerLog players(logFile);
+    PlayerLog log(logFile);
     Platform& system = systemPlatform();
-    CountingLauncher launcher(system);
-    Platform platform{system.folders,       system.files, system.processes, launcher,
+    WatchedLauncher launcher(system);
+    WatchedProcesses processes(system);
+    Platform platform{system.folders,       system.files, processes,   launcher,
                       system.playerLibrary, system.clock, system.sound};
     Program program(platform);
     TForm1& form1 = program.form1;
@@ -283,12 +306,15 @@ int soak(int zaps) {
 
     std::vector<double> latencies;
     int failures = 0;
+    int endedElsewhere = 0;
     bench::Memory ours100, oursLast, engine100, engineLast;
     int engineCount = 0;
+    long heap100 = 0, heapLast = 0; // bytes handed out by malloc, in kB
+    std::set<int> maybeRunning;
+    std::size_t seen = 0;
     const auto soakStart = std::chrono::steady_clock::now();
     for (int zap = 1; zap <= zaps; ++zap) {
-        players.refresh();
-        const std::size_t playersBefore = players.pids().size();
+        const std::size_t startsBefore = launcher.players.size();
         const int documentsBefore = documents;
         const int channel = zap % channelCount;
         const auto start = std::chrono::steady_clock::now();
@@ -299,36 +325,37 @@ int soak(int zaps) {
         const QString expected = QStringLiteral("  ") + name;
         double latency = -1;
         int alive = 0;
+        bool interrupted = false;
         const bool done = waitFor(
             [&] {
-                players.refresh();
-                if (players.pids().size() > playersBefore && latency < 0)
+                if (launcher.players.size() > startsBefore && latency < 0)
                     latency = msSince(start);
-                if (documents == documentsBefore || players.pids().size() <= playersBefore ||
+                if (documents == documentsBefore || launcher.players.size() <= startsBefore ||
                     ui::fromBytes(form1.sLabelFX1->bytes()) != expected)
                     return false;
-                alive = 0;
-                for (int pid : players.pids())
-                    alive += running(pid);
-                return alive == 1 && running(players.pids().back());
+                const int newest = launcher.players.back();
+                // Players seen ended stay ended: only the others are looked at again.
+                for (; seen < launcher.players.size(); ++seen)
+                    maybeRunning.insert(launcher.players[seen]);
+                for (auto it = maybeRunning.begin(); it != maybeRunning.end();)
+                    it = running(*it) ? std::next(it) : maybeRunning.erase(it);
+                alive = static_cast<int>(maybeRunning.size());
+                if (!running(newest) && processes.ended.count(newest) == 0) {
+                    interrupted = true;
+                    return true;
+                }
+                return alive == 1 && running(newest);
             },
             15000);
-        if (!done) {
+        if (interrupted) {
+            ++endedElsewhere;
+        } else if (!done) {
             ++failures;
-            std::string vlcs;
-            for (const auto& e : systemPlatform().processes.list())
-                if (e.image.find("vlc") != std::string::npos)
-                    vlcs += std::to_string(e.pid) + ":" + e.image + " ";
             std::fprintf(
                 stderr,
-                "soak: zap %d: %d player starts asked for, %d listed right after their start, %zu logged; "
-                "players listed now: %s\n",
-                zap, launcher.playerLaunches, launcher.playersListedAfterLaunch, players.pids().size(),
-                vlcs.empty() ? "none" : vlcs.c_str());
-            std::fprintf(stderr,
-                         "soak: zap %d to \"%s\": label \"%s\", %d documents, %zu new players, %d running\n",
-                         zap, name.toUtf8().constData(), form1.sLabelFX1->bytes().c_str(),
-                         documents - documentsBefore, players.pids().size() - playersBefore, alive);
+                "soak: zap %d to \"%s\": label \"%s\", %d documents, %zu players started, %d running\n", zap,
+                name.toUtf8().constData(), form1.sLabelFX1->bytes().c_str(), documents - documentsBefore,
+                launcher.players.size() - startsBefore, alive);
         }
         if (latency >= 0)
             latencies.push_back(latency);
@@ -336,25 +363,30 @@ int soak(int zaps) {
             settle(500);
             (zap == 100 ? ours100 : oursLast) = bench::processMemory(getpid());
             (zap == 100 ? engine100 : engineLast) = bench::browserEngineMemory(getpid(), &engineCount);
+            (zap == 100 ? heap100 : heapLast) = static_cast<long>(mallinfo2().uordblks / 1024);
         }
         if (zap % 100 == 0)
             std::fprintf(stderr, "soak: %d zaps, %d failed, %ld kB resident\n", zap, failures,
                          bench::processMemory(getpid()).rssKb);
     }
+    log.refresh();
     const double seconds = msSince(soakStart) / 1000.0;
     const std::size_t boxes = ui::Dialogs::shown().size();
     const double growth =
         ours100.rssKb > 0 ? 100.0 * static_cast<double>(oursLast.rssKb - ours100.rssKb) / ours100.rssKb : 0;
-    std::printf("{\"zaps\":%d,\"failures\":%d,\"boxes\":%zu,\"box_texts\":%s,\"seconds\":%.1f,"
-                "\"zap_to_player_median_ms\":%.1f,\"zap_to_player_p95_ms\":%.1f,"
+    std::printf("{\"zaps\":%d,\"failures\":%d,\"players_ended_elsewhere\":%d,\"boxes\":%zu,\"box_texts\":%s,"
+                "\"seconds\":%.1f,\"zap_to_player_median_ms\":%.1f,\"zap_to_player_p95_ms\":%.1f,"
                 "\"rss_kb_after_100\":%ld,\"rss_kb_after_last\":%ld,\"rss_growth_pct\":%.2f,"
-                "\"pss_kb_after_100\":%ld,\"pss_kb_after_last\":%ld,"
+                "\"pss_kb_after_100\":%ld,\"pss_kb_after_last\":%ld,\"heap_kb_after_100\":%ld,\"heap_kb_"
+                "after_last\":%ld,"
                 "\"engine_processes\":%d,\"engine_rss_kb_after_100\":%ld,\"engine_rss_kb_after_last\":%ld,"
-                "\"engine_pss_kb_after_100\":%ld,\"engine_pss_kb_after_last\":%ld}\n",
-                zaps, failures, boxes, boxesJson().c_str(), seconds, percentile(latencies, 0.5),
-                percentile(latencies, 0.95), ours100.rssKb, oursLast.rssKb, growth, ours100.pssKb,
-                oursLast.pssKb, engineCount, engine100.rssKb, engineLast.rssKb, engine100.pssKb,
-                engineLast.pssKb);
+                "\"engine_pss_kb_after_100\":%ld,\"engine_pss_kb_after_last\":%ld,"
+                "\"player_starts\":%d,\"players_listed\":%zu,\"players_logged\":%zu}\n",
+                zaps, failures, endedElsewhere, boxes, boxesJson().c_str(), seconds,
+                percentile(latencies, 0.5), percentile(latencies, 0.95), ours100.rssKb, oursLast.rssKb,
+                growth, ours100.pssKb, oursLast.pssKb, heap100, heapLast, engineCount, engine100.rssKb,
+                engineLast.rssKb, engine100.pssKb, engineLast.pssKb, launcher.playerLaunches,
+                launcher.players.size(), log.pids().size());
     std::fflush(stdout);
     form1.close();
     const bool withinBound = zaps < 100 || (growth <= 10.0 && growth >= -10.0);
