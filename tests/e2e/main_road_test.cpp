@@ -50,10 +50,6 @@ bool waitFor(const std::function<bool()>& done, int ms = 20000) {
     return done();
 }
 
-void settle(int ms) {
-    waitFor([] { return false; }, ms);
-}
-
 class MainRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,20 +114,26 @@ protected:
         form3->setAuthorizationWindow(form4);
         form7->setCloseMainWindow([this] { form1->close(); });
         form1->attachWindows({form2, form3, form4, form6, form7, form8});
+        // Connected after the window's own handler, so this runs once that
+        // handler has finished with the document.
+        QObject::connect(form1->web1, &ChannelView::documentComplete, [this] { ++handled; });
         form1->show();
         form1->activateWindow();
         QApplication::setActiveWindow(form1.get());
-        settle(200);
+        // The first activation has run once the idle view was sent to its page.
+        ASSERT_TRUE(waitFor([&] { return !form1->WebBrowser1->url().isEmpty(); }));
     }
 
     void connect() {
+        const int before = handled;
         form1->Button1Click();
         // The channel page and its command frame complete.
         ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes().rfind("  ", 0) == 0; }));
         // The page's own scripts are loaded.
         ASSERT_TRUE(
             waitFor([&] { return script(QStringLiteral("typeof selector === 'function'")) == "true"; }));
-        settle(800);
+        // Both documents of the page (the page and its player command frame) are handled.
+        ASSERT_TRUE(waitFor([&] { return handled >= before + 2; }));
     }
 
     std::string script(const QString& code) {
@@ -145,14 +147,18 @@ protected:
         return result;
     }
 
-    // Picks a channel of the first bouquet in the receiver's own page.
+    // Picks a channel of the first bouquet in the receiver's own page and
+    // waits until the document it completes (the player command frame) has
+    // been handled.
     void pick(int channel) {
+        const int before = handled;
         bool done = false;
         form1->web1->page()->runJavaScript(QStringLiteral("var s = selector().channel; s.selectedIndex = %1;"
                                                           " s.dispatchEvent(new Event('change')); true")
                                                .arg(channel),
                                            [&](const QVariant&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_TRUE(waitFor([&] { return handled > before; }));
     }
 
     std::vector<StandinRun> runs(const std::string& program) const {
@@ -167,6 +173,11 @@ protected:
         for (const auto& r : runs(program))
             n += !processEnded(r.pid);
         return n;
+    }
+    bool anyRun(const std::string& program, std::size_t from, const std::vector<std::string>& args) const {
+        const auto all = runs(program);
+        return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end(),
+                           [&](const StandinRun& r) { return r.args == args; });
     }
     std::vector<std::string> liveArgs() const { return {"-I", "dummy", temp + "lst.m3u"}; }
     std::size_t messages(const char* text) const {
@@ -209,6 +220,7 @@ protected:
     TForm2* form2 = nullptr;
     TForm3* form3 = nullptr;
     TForm6* form6 = nullptr;
+    int handled = 0; // documents of the channel view whose handler has run
 };
 
 TEST_F(MainRoadTest, ConnectShowsTheRefusalThenTheVersionAndPlaysTheCurrentChannel) {
@@ -291,40 +303,42 @@ TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
         const std::size_t vlcBefore = runs("vlc").size();
 
         pick(c.channel);
-        ASSERT_TRUE(waitFor([&] { return runs("vlc").size() > vlcBefore; }));
-        settle(2500); // the pauses of the recording start, then the programs come up
-
-        const auto wget = runs("wget");
-        const auto vlc = runs("vlc");
+        // The handler has run: the programs it started run under their own
+        // names, and those it ended were asked to end.
         if (c.mode == 2) {
-            EXPECT_EQ(wget.size(), wgetBefore);
-            EXPECT_EQ(running("wget"), 0);
-            EXPECT_EQ(running("vlc"), 0); // the live player was ended, nothing replaces it
+            EXPECT_EQ(runs("wget").size(), wgetBefore);
+            EXPECT_TRUE(waitFor([&] { return running("wget") == 0; }));
+            // The live player was ended, nothing replaces it.
+            EXPECT_TRUE(waitFor([&] { return running("vlc") == 0; })) << runsText("vlc");
             continue;
         }
-        ASSERT_EQ(wget.size(), wgetBefore + 1);
-        const StandinRun& recorder = wget.back();
+        ASSERT_TRUE(waitFor([&] { return runs("wget").size() == wgetBefore + 1; })) << runsText("wget");
+        const StandinRun recorder = runs("wget").back();
         ASSERT_EQ(recorder.args.size(), 4u);
-        if (c.channel == 1)
+        if (c.channel == 1) {
             EXPECT_EQ(recorder.args[0], stream);
+        }
         EXPECT_EQ(recorder.args[1], "'");
         EXPECT_EQ(recorder.args[2], "-O");
         EXPECT_EQ(recorder.args[3].rfind("Record/", 0), 0u);
         EXPECT_EQ(recorder.cwd + "/", exe);
-        EXPECT_EQ(running("wget"), 1);
+        EXPECT_TRUE(waitFor([&] { return running("wget") == 1; })) << runsText("wget");
         const std::string file = exe + recorder.args[3];
         EXPECT_TRUE(waitFor([&] {
             return systemPlatform().files.fileExists(file) &&
                    systemPlatform().files.readFile(file).size() > 188;
         }));
+        const std::vector<std::string> playback{"-I", "dummy", recorder.args[3]};
         if (c.mode == 0) {
-            ASSERT_EQ(vlc.size(), vlcBefore + 2);
-            EXPECT_EQ(vlc.back().args, (std::vector<std::string>{"-I", "dummy", recorder.args[3]}));
-            EXPECT_EQ(vlc.back().cwd + "/", exe);
-            EXPECT_EQ(running("vlc"), 1);
+            ASSERT_TRUE(waitFor([&] { return anyRun("vlc", vlcBefore, playback); })) << runsText("vlc");
+            const StandinRun player = runs("vlc").back();
+            EXPECT_EQ(player.args, playback);
+            EXPECT_EQ(player.cwd + "/", exe);
+            // Only the playback player is left: the live one was ended.
+            EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; })) << runsText("vlc");
         } else {
-            EXPECT_EQ(vlc.size(), vlcBefore + 1);
-            EXPECT_EQ(running("vlc"), 0);
+            EXPECT_TRUE(waitFor([&] { return running("vlc") == 0; })) << runsText("vlc");
+            EXPECT_FALSE(anyRun("vlc", vlcBefore, playback));
         }
         EXPECT_FALSE(form1->LMDLabel1->isHidden());
     }
@@ -349,16 +363,15 @@ TEST_F(MainRoadTest, LockedChannelsAreRefused) {
     for (const Case c : {Case{4, "  News Channel"}, Case{3, "  News"}}) {
         SCOPED_TRACE(c.label);
         pick(c.channel);
+        EXPECT_EQ(form1->sLabelFX1->bytes(), c.label);
+        EXPECT_TRUE(form1->sLabel4->isVisible());
         // A refused player may be ended before it has even logged its start.
-        ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes() == c.label; }));
-        ASSERT_TRUE(waitFor([&] { return form1->sLabel4->isVisible(); }));
-        settle(500);
-        EXPECT_EQ(running("vlc"), 0) << runsText("vlc");
+        EXPECT_TRUE(waitFor([&] { return running("vlc") == 0; })) << runsText("vlc");
     }
     EXPECT_EQ(form1->sLabelFX1->bytes(), "  News");
 
     pick(1); // ZDF is not on the list
-    ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes() == "  ZDF"; }));
+    EXPECT_EQ(form1->sLabelFX1->bytes(), "  ZDF");
     EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; }));
     EXPECT_TRUE(form1->sLabel4->isHidden());
 }
@@ -380,8 +393,8 @@ TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
     EXPECT_EQ(messages("CONNECT YOUR DB"), 1u);
     EXPECT_TRUE(form1->sSpeedButton2->isEnabled());
     // The view's error page completes; asking for the channel fails and is reported.
-    EXPECT_TRUE(waitFor([&] { return errors() == 1; }));
-    settle(500);
+    EXPECT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_EQ(errors(), 1u) << errorTexts();
     EXPECT_EQ(messages("CONNECT YOUR DB"), 1u);
     EXPECT_EQ(running("vlc"), 0);
 
