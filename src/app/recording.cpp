@@ -28,6 +28,9 @@ void TForm1::startRecording() {
     LMDLabel1->setBlinking(true);
 
     const std::string streamAddress = IdHTTP1.get(receiverUrl("/video.m3u"));
+    // An answer that would not reach the recorder as one unchanged argument
+    // ends here like a failed request: nothing stopped, nothing started.
+    checkRecorderAddress(streamAddress);
     // Recording may have been switched off while the receiver answered: then
     // nothing is stopped and nothing is started, so no recorder runs unseen.
     if (!rec->isChecked())

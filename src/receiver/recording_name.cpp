@@ -1,5 +1,7 @@
 #include "receiver/recording_name.h"
 
+#include "platform/failure.h"
+
 #include <cstdio>
 
 namespace velmora {
@@ -11,7 +13,14 @@ std::string recordingName(const LocalTime& time, const LocalTime& date) {
     return text;
 }
 
+void checkRecorderAddress(const std::string& streamAddress) {
+    if (streamAddress.find('"') != std::string::npos ||
+        (!streamAddress.empty() && streamAddress.back() == '\\'))
+        throw Failure("The receiver's stream address cannot be given to the recorder: " + streamAddress);
+}
+
 std::string recorderArguments(const std::string& streamAddress, const std::string& name) {
+    checkRecorderAddress(streamAddress);
     return "\"" + streamAddress + "\" ' -O Record/" + name;
 }
 

@@ -3,6 +3,7 @@
 #include "form_fixture.h"
 #include "mini_receiver.h"
 
+#include "platform/failure.h"
 #include "platform/launcher.h"
 #include "receiver/channel_view.h"
 #include "receiver/recording_name.h"
@@ -42,6 +43,43 @@ TEST(RecorderArguments, AddressQuotedThenALoneApostropheThenTheFile) {
     EXPECT_EQ(args, "\"http://192.168.0.5:31339/0,0064,00a2,0058\" ' -O Record/21.05.09_2010-04-21.ts");
     EXPECT_EQ(splitCommandLine(args),
               (std::vector<std::string>{address, "'", "-O", "Record/21.05.09_2010-04-21.ts"}));
+}
+
+// The receiver's answer goes between double quotes: it must come out as one
+// argument with its bytes unchanged, or not be used at all.
+TEST(RecorderArguments, AnAnswerThatWouldAddArgumentsIsRefused) {
+    struct Case {
+        const char* address;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"http://192.168.0.5:31339/0,0064,00a2,0058\n", true}, // the answer's own line break stays
+        {"http://192.168.0.5:31339/0,0064,00a2,0058\r\n", true},
+        {"http://box/a b\\c", true}, // blanks and inner backslashes are kept inside the quotes
+        {"http://box/\\\n", true},   // a backslash before the line break is not before the quote
+        {"", true},
+        {"http://box/x\" -O /etc/cron.d/x \"", false}, // a quote in the middle
+        {"http://box/x\"", false},
+        {"\"", false},
+        {"http://box/x\\", false}, // would escape the closing quote
+        {"http://box/x\\\\", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        if (c.allowed) {
+            const std::string args = recorderArguments(c.address, "n.ts");
+            EXPECT_EQ(splitCommandLine(args),
+                      (std::vector<std::string>{c.address, "'", "-O", "Record/n.ts"}));
+        } else {
+            try {
+                recorderArguments(c.address, "n.ts");
+                ADD_FAILURE() << "accepted";
+            } catch (const Failure& f) {
+                EXPECT_EQ(f.what(), "The receiver's stream address cannot be given to the recorder: " +
+                                        std::string(c.address));
+            }
+        }
+    }
 }
 
 class RecordingTest : public MainWindowTest {
@@ -188,6 +226,51 @@ TEST_F(RecordingTest, FailingStreamAddressRequestIsReportedAndStartsNothing) {
     EXPECT_TRUE(fake.processes.isRunning("wget")); // nothing was ended
     EXPECT_FALSE(form->LMDLabel1->isHidden());
     EXPECT_TRUE(form->rec->isChecked());
+}
+
+// An answer that cannot reach the recorder unchanged ends the change like a
+// failed request: reported, nothing ended, nothing started. A normal answer
+// with its line break is passed as it came.
+TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
+    struct Case {
+        std::string answer;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {stream + "\" -O Record/../../.profile \"", false},
+        {stream + "\\", false},
+        {stream + "\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        box.answer("/video.m3u", {200, "video/mpegfile", c.answer});
+        ui::Dialogs::clearShown();
+        form->rec->setChecked(false);
+        arm(1);
+        fake.processes.running = {{50, "wget"}}; // the recorder of the last change
+        fake.launcher.launches.clear();
+        fake.clock.sleeps.clear();
+        complete();
+
+        if (c.recorded) {
+            EXPECT_TRUE(ui::Dialogs::shown().empty());
+            ASSERT_EQ(programs(), (std::vector<std::string>{"vlc", "wget"}));
+            EXPECT_EQ(fake.launcher.launches[1].parameters, "\"" + c.answer + "\" ' -O Record/" + name);
+            EXPECT_EQ(splitCommandLine(fake.launcher.launches[1].parameters)[0], c.answer);
+            EXPECT_EQ(fake.processes.count("wget"), 1);
+            continue;
+        }
+        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
+        EXPECT_TRUE(ui::Dialogs::shown()[0].text.startsWith(
+            QStringLiteral("The receiver's stream address cannot be given to the recorder: ")))
+            << ui::Dialogs::shown()[0].text.toStdString();
+        EXPECT_EQ(programs(), std::vector<std::string>{"vlc"}); // only the live player
+        EXPECT_TRUE(fake.processes.isRunning("wget"));          // the old recorder was not ended
+        EXPECT_TRUE(fake.processes.isRunning("vlc"));
+        EXPECT_TRUE(fake.clock.sleeps.empty());
+        EXPECT_TRUE(form->rec->isChecked());
+    }
 }
 
 } // namespace
