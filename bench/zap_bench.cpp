@@ -1,0 +1,285 @@
+// Times a channel change inside the program: from the moment the channel view
+// hands a completed document to the main window (web1DocumentComplete is
+// called) to the moment the player's launch has returned (the player runs
+// under its own name). Zaps are real: picked in the receiver's own channel
+// page in the channel view, against the receiver simulator on loopback, with
+// the windows on the system's platform services and the stand-in player and
+// recorder first on PATH. Everything the program writes goes to a scratch
+// exe folder.
+//
+//   zap_bench [ZAPS]      (default 50)
+//
+// Prints {"zaps":N,"zap_median_ms":x,"zap_p90_ms":y,"zap_max_ms":z} on
+// standard output; exits with 1 when a zap did not complete or a message box
+// was shown.
+
+#include "about/unit8.h"
+#include "app/unit1.h"
+#include "parental/unit3.h"
+#include "parental/unit4.h"
+#include "platform/ini.h"
+#include "receiver/channel_view.h"
+#include "settings/unit6.h"
+#include "simulator.h"
+#include "standin_log.h"
+#include "ui/dialogs.h"
+#include "ui/effect_label.h"
+#include "update/unit2.h"
+#include "update/unit7.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+using Clock = std::chrono::steady_clock;
+
+// The system's folders, with the exe folder and everything below it moved
+// into a scratch folder.
+class ScratchFolders : public Folders {
+public:
+    explicit ScratchFolders(std::string exe)
+        : m_exe(std::move(exe)) {}
+    std::string exeFolder() const override { return m_exe; }
+    std::string exePath() const override { return m_exe + "Velmora Player Ultra Light By TORMIVEN"; }
+    std::string programFilesFolder() const override { return {}; }
+    std::string tempFolder() const override { return m_exe + "tmp/"; }
+    std::string appDataFolder() const override { return m_exe + "config/"; }
+
+private:
+    std::string m_exe;
+};
+
+// The system's launcher, noting when each player launch has returned.
+class TimedLauncher : public Launcher {
+public:
+    explicit TimedLauncher(Launcher& system)
+        : m_system(system) {}
+    void launch(const std::string& program, const std::string& parameters,
+                const std::string& workingFolder) override {
+        const auto start = Clock::now();
+        m_system.launch(program, parameters, workingFolder);
+        if (program == "vlc") {
+            playerStarts.push_back(Clock::now());
+            launchMs.push_back(
+                std::chrono::duration<double, std::milli>(playerStarts.back() - start).count());
+        }
+    }
+    void shellOpen(const std::string& target) override { m_system.shellOpen(target); }
+    void startInstance(const std::string& exePath) override { m_system.startInstance(exePath); }
+    std::string findProgram(const std::string& program) const override {
+        return m_system.findProgram(program);
+    }
+
+    std::vector<Clock::time_point> playerStarts;
+    std::vector<double> launchMs; // how long each player launch took
+
+private:
+    Launcher& m_system;
+};
+
+// The system's process list, noting how long the listings take.
+class TimedProcesses : public Processes {
+public:
+    explicit TimedProcesses(Processes& system)
+        : m_system(system) {}
+    std::vector<ProcessEntry> list() const override {
+        const auto start = Clock::now();
+        auto entries = m_system.list();
+        listingMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return entries;
+    }
+    bool terminate(std::uint32_t pid) override { return m_system.terminate(pid); }
+
+    mutable double listingMs = 0; // since the last reset
+
+private:
+    Processes& m_system;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+QString runScript(QWebEnginePage& page, const QString& script) {
+    QString result;
+    bool done = false;
+    page.runJavaScript(script, [&](const QVariant& value) {
+        result = value.toString();
+        done = true;
+    });
+    waitFor([&] { return done; }, 10000);
+    return result;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+int run(int zaps) {
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 2;
+    const std::string exe = scratch.path().toStdString() + "/";
+    QDir().mkpath(QString::fromStdString(exe + "tmp"));
+    QDir().mkpath(QString::fromStdString(exe + "config/vlc"));
+    testing::StandinSession standins(exe + "standins.log");
+
+    sim::Simulator simulator{sim::Options{}};
+    simulator.start();
+    const std::string ini = exe + "config.ini";
+    writeProfileString(ini, "Settings", "IP", "127.0.0.1:" + std::to_string(simulator.receiverPort()));
+    writeProfileString(ini, "Settings", "Pass", "dreambox");
+    writeProfileString(ini, "Settings", "VidMode", "Normal");
+    writeProfileString(ini, "Settings", "Rec Mode", "1");
+    writeProfileString(ini, "Settings", "Connect Mode", "0");
+    writeProfileString(ini, "Settings", "Update Server",
+                       "http://127.0.0.1:" + std::to_string(simulator.updatePort()));
+    writeProfileString(ini, "Settings", "Update Key", simulator.updateKey());
+
+    Platform& system = systemPlatform();
+    ScratchFolders folders(exe);
+    TimedLauncher launcher(system.launcher);
+    TimedProcesses processes(system.processes);
+    Platform platform{folders,      system.files, processes, launcher, system.playerLibrary,
+                      system.clock, system.sound};
+
+    // The windows as the program entry creates and wires them.
+    auto form1 = std::make_unique<TForm1>(platform);
+    auto* form2 = new TForm2(platform, form1.get());
+    auto* form3 = new TForm3(platform, *form1->sLabelFX1, form1.get());
+    auto* form4 = new TForm4(platform, *form1->PasswordEdit, *form3, form1.get());
+    auto* form6 = new TForm6(platform, form1.get());
+    auto* form7 = new TForm7(platform, form1.get());
+    auto* form8 = new TForm8(*form1->currentupd, form1.get());
+    form2->attach(form1->Edit1, form6->Edit1);
+    form3->setAuthorizationWindow(form4);
+    form7->setCloseMainWindow([&form1] { form1->close(); });
+    form1->attachWindows({form2, form3, form4, form6, form7, form8});
+
+    // The window's own wiring of the channel view, with the time of each call.
+    std::vector<Clock::time_point> handlerCalls;
+    std::vector<std::size_t> startsBeforeCall;
+    int handled = 0;
+    TForm1& window = *form1;
+    QObject::disconnect(window.web1, &ChannelView::documentComplete, &window, nullptr);
+    QObject::connect(window.web1, &ChannelView::documentComplete, &window, [&](const QString& address) {
+        startsBeforeCall.push_back(launcher.playerStarts.size());
+        handlerCalls.push_back(Clock::now());
+        ui::guarded([&] { window.web1DocumentComplete(address); });
+        ++handled;
+    });
+
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    if (!waitFor([&] { return !window.WebBrowser1->url().isEmpty(); }, 30000)) {
+        std::fprintf(stderr, "zap_bench: the window did not start\n");
+        return 1;
+    }
+
+    window.Button1Click();
+    QWebEnginePage& page = *window.web1->page();
+    const QString ready = QStringLiteral("(typeof selector === 'function' && selector() && "
+                                         "selector().channel.options.length > 1) ? 'yes' : 'no'");
+    // The page and its player command frame.
+    if (!waitFor([&] { return handled >= 2 && runScript(page, ready) == QLatin1String("yes"); }, 60000)) {
+        std::fprintf(stderr, "zap_bench: the channel page did not load\n");
+        return 1;
+    }
+    const int channels = runScript(page, QStringLiteral("String(selector().channel.options.length)")).toInt();
+
+    std::vector<double> ms;
+    std::vector<double> listingMs;
+    std::vector<double> launchMs;
+    for (int zap = 1; zap <= zaps; ++zap) {
+        const int before = handled;
+        processes.listingMs = 0;
+        const int channel = zap % channels;
+        const QString name = runScript(
+            page,
+            QStringLiteral("selector().channel.selectedIndex = %1; channelChange(); channels[curBouquet][%1]")
+                .arg(channel));
+        const QString label = QStringLiteral("  ") + name;
+        if (!waitFor([&] { return handled > before && ui::fromBytes(window.sLabelFX1->bytes()) == label; },
+                     30000)) {
+            std::fprintf(stderr, "zap_bench: zap %d to %s did not complete\n", zap, qPrintable(name));
+            return 1;
+        }
+        // The call of this zap's document and the player start it made.
+        const std::size_t call = static_cast<std::size_t>(before);
+        const std::size_t start = startsBeforeCall[call];
+        if (start >= launcher.playerStarts.size()) {
+            std::fprintf(stderr, "zap_bench: zap %d started no player\n", zap);
+            return 1;
+        }
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(launcher.playerStarts[start] - handlerCalls[call])
+                .count());
+        launchMs.push_back(launcher.launchMs[start]);
+        listingMs.push_back(processes.listingMs);
+    }
+    window.close();
+    simulator.stop();
+
+    if (!ui::Dialogs::shown().empty()) {
+        std::fprintf(stderr, "zap_bench: a message box was shown: %s\n",
+                     qPrintable(ui::Dialogs::shown().front().text));
+        return 1;
+    }
+    // Besides the zap itself: its two parts that ask the system (the process
+    // listings of the reaper, the player's launch up to its exec), as medians.
+    std::printf("{\"zaps\":%zu,\"zap_median_ms\":%.2f,\"zap_p90_ms\":%.2f,\"zap_max_ms\":%.2f,"
+                "\"reaper_listing_median_ms\":%.2f,\"launch_median_ms\":%.2f,\"processes\":%zu}\n",
+                ms.size(), percentile(ms, 0.5), percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()),
+                percentile(listingMs, 0.5), percentile(launchMs, 0.5), system.processes.list().size());
+    return 0;
+}
+
+// The browser engine's sandbox cannot start for the root user.
+void prepareForRoot() {
+    if (::geteuid() != 0)
+        return;
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-sandbox"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int zaps = argc > 1 ? std::atoi(argv[1]) : 50;
+    if (zaps < 1) {
+        std::fprintf(stderr, "usage: zap_bench [ZAPS]\n");
+        return 2;
+    }
+    prepareForRoot();
+    velmora::prepareBrowserEngine();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The page's own script messages are no figures.
+    qputenv("QT_LOGGING_RULES", "js=false");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    velmora::ui::Dialogs::setTestMode(true);
+    return run(zaps);
+}
