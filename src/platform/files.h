@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/failure.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,7 +9,7 @@
 namespace velmora {
 
 struct FolderEntry {
-    std::string name;    // file name only; "." and ".." included
+    std::string name; // file name only; "." and ".." included
     bool isFolder = false;
     std::uint64_t size = 0;
 };
@@ -35,6 +37,13 @@ public:
     virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
     // Append; throws IoFailure on failure.
     virtual void appendFile(const std::string& path, const std::string& bytes) = 0;
+    // Replace the content with a new file that only its owner can read and
+    // write (for files that hold a password, in folders other users share),
+    // put in place in one step: nobody else's file at that name is ever
+    // written into or replaced. Throws IoFailure when it cannot be done.
+    virtual void writePrivateFile(const std::string& path, const std::string&) {
+        throw IoFailure("Cannot write to file \"" + path + "\".");
+    }
 };
 
 } // namespace velmora

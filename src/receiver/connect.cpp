@@ -53,7 +53,9 @@ void TForm1::Button1Click() {
 
     try {
         Memo1->appendPlainText(ui::fromBytes(receiverUrl("/video.m3u")));
-        m_platform.files.writeFile(ui::toBytes(Edit2->text()) + "lst.m3u", listFileBytes(*Memo1));
+        // The playlist holds the receiver password and the temp folder may be
+        // shared with other users: a new owner-only file each time.
+        m_platform.files.writePrivateFile(ui::toBytes(Edit2->text()) + "lst.m3u", listFileBytes(*Memo1));
         // The first request after the credentials changed gets the
         // receiver's refusal page; the second one carries them.
         sStatusBar1->setPanelText(2, QStringLiteral("Db: ") +

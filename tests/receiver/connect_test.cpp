@@ -14,6 +14,10 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velmora::testing {
 namespace {
 
@@ -73,6 +77,61 @@ TEST_F(ConnectTest, RepeatedConnectKeepsOneLineAndAnExistingLockList) {
     form->Button1Click();
     EXPECT_EQ(playlist(), "http://root:other@" + box.address() + "/video.m3u\r\n");
     EXPECT_EQ(read(exe + "lst.lck"), "  News Channel\r\n\r\n");
+}
+
+// The playlist carries the password: whatever stood at its name before (an
+// old readable playlist, a link to another file), a new owner-only file takes
+// its place and nothing is written through the old one.
+TEST_F(ConnectTest, PlaylistIsANewFileOnlyItsOwnerCanRead) {
+    const std::string path = temp + "lst.m3u";
+    const std::string elsewhere = exe + "elsewhere.txt";
+    struct Case {
+        const char* before;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"a readable playlist",
+         [&] {
+             write(path, "old\r\n");
+             ::chmod(path.c_str(), 0644);
+         }},
+        {"a link to another file",
+         [&] {
+             write(elsewhere, "kept");
+             ::symlink(elsewhere.c_str(), path.c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        ::unlink(path.c_str());
+        c.make();
+        form->Button1Click();
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(playlist(), "http://root:dreambox@" + box.address() + "/video.m3u\r\n");
+        EXPECT_TRUE(ui::Dialogs::shown().empty());
+    }
+    EXPECT_EQ(read(elsewhere), "kept");
+    // No scratch file is left beside it.
+    int files = 0;
+    for (const auto& entry : systemPlatform().files.listFolder(temp))
+        files += !entry.isFolder;
+    EXPECT_EQ(files, 1);
+}
+
+// A name that cannot be replaced (here a folder) ends the first block like a
+// failed request, and nothing is left behind.
+TEST_F(ConnectTest, PlaylistThatCannotBePutInPlaceIsReported) {
+    ASSERT_TRUE(systemPlatform().files.createFolder(temp + "lst.m3u"));
+    form->Button1Click();
+    ASSERT_EQ(dialogs(DialogKind::Message).size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown().at(0).text, QStringLiteral("CONNECT YOUR DB"));
+    EXPECT_EQ(box.count("/version"), 0);
+    EXPECT_EQ(systemPlatform().files.listFolder(temp).size(), 3u); // ".", ".." and the folder
+    EXPECT_TRUE(waitForUrl());
 }
 
 TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersion) {

@@ -203,4 +203,21 @@ void LinuxFiles::appendFile(const std::string& path, const std::string& bytes) {
     writeWithFlags(path, bytes, O_APPEND);
 }
 
+// A new owner-only file beside the target, renamed over it: the rename
+// replaces only a name this user may replace (in a shared folder with the
+// sticky bit, never another user's file or link), and never writes through it.
+void LinuxFiles::writePrivateFile(const std::string& path, const std::string& bytes) {
+    std::string scratch = path + ".XXXXXX";
+    Fd fd(::mkostemp(scratch.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        throw IoFailure("Cannot open file \"" + path + "\". " + reason());
+    const bool written = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes.data(), bytes.size()) &&
+                         ::close(fd.release()) == 0;
+    if (!written || ::rename(scratch.c_str(), path.c_str()) != 0) {
+        const std::string why = reason();
+        ::unlink(scratch.c_str());
+        throw IoFailure("Cannot write to file \"" + path + "\". " + why);
+    }
+}
+
 } // namespace velmora::linuxos

@@ -32,6 +32,7 @@ public:
     std::string readFile(const std::string& path) const override;
     void writeFile(const std::string& path, const std::string& bytes) override;
     void appendFile(const std::string& path, const std::string& bytes) override;
+    void writePrivateFile(const std::string& path, const std::string& bytes) override;
 };
 
 // Processes under a proc file system root ("/proc" on a running system).
