@@ -60,7 +60,8 @@ std::map<pid_t, pid_t> parents() {
 
 Memory processMemory(pid_t pid) {
     const std::string base = "/proc/" + std::to_string(pid) + "/";
-    return {fieldKb(base + "status", "VmRSS"), fieldKb(base + "smaps_rollup", "Pss")};
+    return {fieldKb(base + "status", "VmRSS"), fieldKb(base + "smaps_rollup", "Pss"),
+            fieldKb(base + "status", "RssAnon"), fieldKb(base + "status", "RssShmem")};
 }
 
 std::vector<pid_t> descendants(pid_t pid) {
@@ -89,6 +90,8 @@ Memory browserEngineMemory(pid_t pid, int* count) {
         const Memory m = processMemory(child);
         sum.rssKb += m.rssKb;
         sum.pssKb += m.pssKb;
+        sum.anonKb += m.anonKb;
+        sum.shmemKb += m.shmemKb;
         ++n;
     }
     if (count != nullptr)

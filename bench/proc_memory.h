@@ -10,8 +10,10 @@
 namespace velmora::bench {
 
 struct Memory {
-    long rssKb = 0; // resident set
-    long pssKb = 0; // proportional set: shared pages divided among their users
+    long rssKb = 0;   // resident set
+    long pssKb = 0;   // proportional set: shared pages divided among their users
+    long anonKb = 0;  // resident anonymous memory: heaps, stacks, private mappings
+    long shmemKb = 0; // resident shared memory (buffers shared with the browser engine's helpers)
 };
 
 Memory processMemory(pid_t pid);

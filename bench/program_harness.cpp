@@ -313,7 +313,14 @@ int soak(int zaps) {
     std::set<int> maybeRunning;
     std::size_t seen = 0;
     const auto soakStart = std::chrono::steady_clock::now();
+    // The browser engine drops a frame's navigations beyond 200 within 10
+    // seconds (its guard against pages that hang the browser), and every zap
+    // navigates the page once: zaps are picked at most every 75 ms, still
+    // far faster than a person zaps.
+    auto lastPick = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     for (int zap = 1; zap <= zaps; ++zap) {
+        waitFor([&] { return msSince(lastPick) >= 75.0; }, 1000);
+        lastPick = std::chrono::steady_clock::now();
         const std::size_t startsBefore = launcher.players.size();
         const int documentsBefore = documents;
         const int channel = zap % channelCount;
@@ -365,9 +372,15 @@ int soak(int zaps) {
             (zap == 100 ? engine100 : engineLast) = bench::browserEngineMemory(getpid(), &engineCount);
             (zap == 100 ? heap100 : heapLast) = static_cast<long>(mallinfo2().uordblks / 1024);
         }
-        if (zap % 100 == 0)
-            std::fprintf(stderr, "soak: %d zaps, %d failed, %ld kB resident\n", zap, failures,
-                         bench::processMemory(getpid()).rssKb);
+        if (zap % 100 == 0) {
+            const bench::Memory now = bench::processMemory(getpid());
+            const auto heap = mallinfo2();
+            std::fprintf(stderr,
+                         "soak: %d zaps, %d failed, %ld kB resident (%ld kB anonymous, %ld kB shared memory; "
+                         "malloc: %zu kB in use, %zu kB held)\n",
+                         zap, failures, now.rssKb, now.anonKb, now.shmemKb, heap.uordblks / 1024,
+                         (heap.arena + heap.hblkhd) / 1024);
+        }
     }
     log.refresh();
     const double seconds = msSince(soakStart) / 1000.0;
@@ -377,16 +390,19 @@ int soak(int zaps) {
     std::printf("{\"zaps\":%d,\"failures\":%d,\"players_ended_elsewhere\":%d,\"boxes\":%zu,\"box_texts\":%s,"
                 "\"seconds\":%.1f,\"zap_to_player_median_ms\":%.1f,\"zap_to_player_p95_ms\":%.1f,"
                 "\"rss_kb_after_100\":%ld,\"rss_kb_after_last\":%ld,\"rss_growth_pct\":%.2f,"
-                "\"pss_kb_after_100\":%ld,\"pss_kb_after_last\":%ld,\"heap_kb_after_100\":%ld,\"heap_kb_"
-                "after_last\":%ld,"
+                "\"pss_kb_after_100\":%ld,\"pss_kb_after_last\":%ld,"
+                "\"heap_kb_after_100\":%ld,\"heap_kb_after_last\":%ld,"
+                "\"anon_kb_after_100\":%ld,\"anon_kb_after_last\":%ld,"
+                "\"shmem_kb_after_100\":%ld,\"shmem_kb_after_last\":%ld,"
                 "\"engine_processes\":%d,\"engine_rss_kb_after_100\":%ld,\"engine_rss_kb_after_last\":%ld,"
                 "\"engine_pss_kb_after_100\":%ld,\"engine_pss_kb_after_last\":%ld,"
                 "\"player_starts\":%d,\"players_listed\":%zu,\"players_logged\":%zu}\n",
                 zaps, failures, endedElsewhere, boxes, boxesJson().c_str(), seconds,
                 percentile(latencies, 0.5), percentile(latencies, 0.95), ours100.rssKb, oursLast.rssKb,
-                growth, ours100.pssKb, oursLast.pssKb, heap100, heapLast, engineCount, engine100.rssKb,
-                engineLast.rssKb, engine100.pssKb, engineLast.pssKb, launcher.playerLaunches,
-                launcher.players.size(), log.pids().size());
+                growth, ours100.pssKb, oursLast.pssKb, heap100, heapLast, ours100.anonKb, oursLast.anonKb,
+                ours100.shmemKb, oursLast.shmemKb, engineCount, engine100.rssKb, engineLast.rssKb,
+                engine100.pssKb, engineLast.pssKb, launcher.playerLaunches, launcher.players.size(),
+                log.pids().size());
     std::fflush(stdout);
     form1.close();
     const bool withinBound = zaps < 100 || (growth <= 10.0 && growth >= -10.0);
