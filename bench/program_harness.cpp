@@ -12,8 +12,9 @@
 //     picks ZAPS channels one after the other in the receiver's own channel
 //     page and checks after each: the label shows the picked channel and
 //     exactly one of the players started by the program is running. Prints the
-//     figures as one JSON line; exits with 1 when any zap failed or any
-//     message box was shown.
+//     figures as one JSON line; exits with 1 when any zap failed, any message
+//     box was shown, or our resident memory after the last zap is more than
+//     10 % off that after the 100th.
 //
 // Message boxes and modal windows go through the dialogs' test mode: they are
 // recorded and counted instead of waiting for a user.
@@ -308,6 +309,7 @@ int soak(int zaps) {
     int failures = 0;
     int endedElsewhere = 0;
     bench::Memory ours100, oursLast, engine100, engineLast;
+    long trimmed100 = 0, trimmedLast = 0; // resident, after the freed heap went back to the system
     int engineCount = 0;
     long heap100 = 0, heapLast = 0; // bytes handed out by malloc, in kB
     std::set<int> maybeRunning;
@@ -371,6 +373,11 @@ int soak(int zaps) {
             (zap == 100 ? ours100 : oursLast) = bench::processMemory(getpid());
             (zap == 100 ? engine100 : engineLast) = bench::browserEngineMemory(getpid(), &engineCount);
             (zap == 100 ? heap100 : heapLast) = static_cast<long>(mallinfo2().uordblks / 1024);
+            // The allocator keeps freed memory for a while, so the resident
+            // figure swings by tens of megabytes between zaps; once the freed
+            // memory is handed back, what stays resident is what is in use.
+            malloc_trim(0);
+            (zap == 100 ? trimmed100 : trimmedLast) = bench::processMemory(getpid()).rssKb;
         }
         if (zap % 100 == 0) {
             const bench::Memory now = bench::processMemory(getpid());
@@ -387,25 +394,29 @@ int soak(int zaps) {
     const std::size_t boxes = ui::Dialogs::shown().size();
     const double growth =
         ours100.rssKb > 0 ? 100.0 * static_cast<double>(oursLast.rssKb - ours100.rssKb) / ours100.rssKb : 0;
-    std::printf("{\"zaps\":%d,\"failures\":%d,\"players_ended_elsewhere\":%d,\"boxes\":%zu,\"box_texts\":%s,"
-                "\"seconds\":%.1f,\"zap_to_player_median_ms\":%.1f,\"zap_to_player_p95_ms\":%.1f,"
-                "\"rss_kb_after_100\":%ld,\"rss_kb_after_last\":%ld,\"rss_growth_pct\":%.2f,"
-                "\"pss_kb_after_100\":%ld,\"pss_kb_after_last\":%ld,"
-                "\"heap_kb_after_100\":%ld,\"heap_kb_after_last\":%ld,"
-                "\"anon_kb_after_100\":%ld,\"anon_kb_after_last\":%ld,"
-                "\"shmem_kb_after_100\":%ld,\"shmem_kb_after_last\":%ld,"
-                "\"engine_processes\":%d,\"engine_rss_kb_after_100\":%ld,\"engine_rss_kb_after_last\":%ld,"
-                "\"engine_pss_kb_after_100\":%ld,\"engine_pss_kb_after_last\":%ld,"
-                "\"player_starts\":%d,\"players_listed\":%zu,\"players_logged\":%zu}\n",
-                zaps, failures, endedElsewhere, boxes, boxesJson().c_str(), seconds,
-                percentile(latencies, 0.5), percentile(latencies, 0.95), ours100.rssKb, oursLast.rssKb,
-                growth, ours100.pssKb, oursLast.pssKb, heap100, heapLast, ours100.anonKb, oursLast.anonKb,
-                ours100.shmemKb, oursLast.shmemKb, engineCount, engine100.rssKb, engineLast.rssKb,
-                engine100.pssKb, engineLast.pssKb, launcher.playerLaunches, launcher.players.size(),
-                log.pids().size());
+    const double trimmedGrowth =
+        trimmed100 > 0 ? 100.0 * static_cast<double>(trimmedLast - trimmed100) / trimmed100 : 0;
+    std::printf(
+        "{\"zaps\":%d,\"failures\":%d,\"players_ended_elsewhere\":%d,\"boxes\":%zu,\"box_texts\":%s,"
+        "\"seconds\":%.1f,\"zap_to_player_median_ms\":%.1f,\"zap_to_player_p95_ms\":%.1f,"
+        "\"rss_kb_after_100\":%ld,\"rss_kb_after_last\":%ld,\"rss_growth_pct\":%.2f,"
+        "\"trimmed_rss_kb_after_100\":%ld,\"trimmed_rss_kb_after_last\":%ld,\"trimmed_rss_growth_pct\":%.2f,"
+        "\"pss_kb_after_100\":%ld,\"pss_kb_after_last\":%ld,"
+        "\"heap_kb_after_100\":%ld,\"heap_kb_after_last\":%ld,"
+        "\"anon_kb_after_100\":%ld,\"anon_kb_after_last\":%ld,"
+        "\"shmem_kb_after_100\":%ld,\"shmem_kb_after_last\":%ld,"
+        "\"engine_processes\":%d,\"engine_rss_kb_after_100\":%ld,\"engine_rss_kb_after_last\":%ld,"
+        "\"engine_pss_kb_after_100\":%ld,\"engine_pss_kb_after_last\":%ld,"
+        "\"player_starts\":%d,\"players_listed\":%zu,\"players_logged\":%zu}\n",
+        zaps, failures, endedElsewhere, boxes, boxesJson().c_str(), seconds, percentile(latencies, 0.5),
+        percentile(latencies, 0.95), ours100.rssKb, oursLast.rssKb, growth, trimmed100, trimmedLast,
+        trimmedGrowth, ours100.pssKb, oursLast.pssKb, heap100, heapLast, ours100.anonKb, oursLast.anonKb,
+        ours100.shmemKb, oursLast.shmemKb, engineCount, engine100.rssKb, engineLast.rssKb, engine100.pssKb,
+        engineLast.pssKb, launcher.playerLaunches, launcher.players.size(), log.pids().size());
     std::fflush(stdout);
     form1.close();
-    const bool withinBound = zaps < 100 || (growth <= 10.0 && growth >= -10.0);
+    // Judged on the trimmed figures: a leak stays resident, the allocator's spare memory does not.
+    const bool withinBound = zaps < 100 || (trimmedGrowth <= 10.0 && trimmedGrowth >= -10.0);
     return failures == 0 && boxes == 0 && withinBound ? 0 : 1;
 }
 
