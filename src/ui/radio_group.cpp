@@ -25,6 +25,12 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget
     connect(qApp, &QApplication::focusChanged, this, &RadioGroup::focusMoved);
 }
 
+// The buttons give up the focus while the window is torn down, after this
+// part of the group is gone: stop listening first.
+RadioGroup::~RadioGroup() {
+    disconnect(qApp, &QApplication::focusChanged, this, &RadioGroup::focusMoved);
+}
+
 int RadioGroup::itemIndex() const {
     return m_group->checkedId();
 }

@@ -17,6 +17,7 @@ class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
     RadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+    ~RadioGroup() override;
 
     int count() const { return static_cast<int>(m_buttons.size()); }
     // The selected item, -1 for none.
