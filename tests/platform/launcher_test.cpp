@@ -90,11 +90,10 @@ TEST_F(LauncherTest, TheProgramRunsDetachedInOurFolderWhenNoneIsGiven) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].program, "wget");
     EXPECT_EQ(runs[0].cwd, currentFolder());
-    // A session of its own, led by the short-lived starter process, so that
-    // the program can never take a terminal as its controlling one.
+    // A session of its own: no terminal or signal of ours reaches it.
     EXPECT_GT(runs[0].sid, 0);
     EXPECT_NE(runs[0].sid, getsid(0));
-    EXPECT_NE(runs[0].sid, runs[0].pid);
+    EXPECT_EQ(runs[0].sid, runs[0].pid);
     EXPECT_EQ(runs[0].stdinTarget, "/dev/null");
 }
 

@@ -5,9 +5,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace velmora::linuxos {
 
@@ -22,32 +26,6 @@ std::string searchPath() {
     if (const char* path = std::getenv("PATH"))
         return path;
     return "/usr/local/bin:/usr/bin:/bin";
-}
-
-// In the child between fork and exec only async-signal-safe calls are made.
-// `reportFd` stays open (it closes on exec) so the launcher learns when the
-// program has really started.
-[[noreturn]] void execDetached(const char* path, char* const* argv, const char* workingFolder, int reportFd) {
-    if (workingFolder != nullptr && ::chdir(workingFolder) != 0)
-        ::_exit(127);
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0)
-        ::_exit(127);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    if (reportFd > 3)
-        ::close_range(3, static_cast<unsigned>(reportFd) - 1, 0);
-    ::close_range(static_cast<unsigned>(reportFd) + 1, ~0U, 0);
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        ::sigaction(signal, &action, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(path, argv);
-    ::_exit(127);
 }
 
 } // namespace
@@ -65,7 +43,7 @@ int spawnDetached(const std::string& program, const std::vector<std::string>& ar
         path = std::string(cwd) + "/" + path;
     }
 
-    // Everything the child needs is prepared before the fork.
+    // Everything the new process needs is prepared before the spawn.
     std::vector<std::string> strings;
     strings.reserve(arguments.size() + 1);
     strings.push_back(program);
@@ -76,49 +54,44 @@ int spawnDetached(const std::string& program, const std::vector<std::string>& ar
     argv.push_back(nullptr);
     const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
 
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    if (folder != nullptr)
+        ::posix_spawn_file_actions_addchdir_np(&actions, folder);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    ::posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // A session of its own, default signal handling, nothing blocked.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    // Fork twice so that the program is not our child: it gets a session of its
-    // own, and when it ends it is not left behind as a zombie of ours.
-    const pid_t middle = ::fork();
-    if (middle < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
+    // posix_spawn returns once the program has replaced the new process (or
+    // failed to), so a reaper called right after the launch finds it under
+    // its own name, as a process started on Windows is listed at once. It
+    // shares our memory until then instead of copying it, which keeps a
+    // channel change fast however large this process is.
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (failed != 0 || pid <= 0)
         return 0;
-    }
-    if (middle == 0) {
-        ::close(pipeFds[0]);
-        ::setsid();
-        const pid_t child = ::fork();
-        if (child == 0)
-            execDetached(path.c_str(), argv.data(), folder, pipeFds[1]);
-        const int reported = child > 0 ? child : 0;
-        (void)!::write(pipeFds[1], &reported, sizeof reported);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    int started = 0;
-    ssize_t n;
-    do {
-        n = ::read(pipeFds[0], &started, sizeof started);
-    } while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(sizeof started))
-        started = 0;
-    // The program holds the pipe until its exec: once it closes, the process
-    // runs under the program's own name, so a reaper called right after the
-    // launch sees it (as a process started on Windows is listed at once).
-    if (started > 0) {
-        char ignored;
-        while (::read(pipeFds[0], &ignored, 1) < 0 && errno == EINTR) {
+    // The program is not waited for; a thread collects it when it ends, so it
+    // is never left behind as a zombie of ours.
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
-    return started;
+    }).detach();
+    return pid;
 }
 
 void LinuxLauncher::launch(const std::string& program, const std::string& parameters,
