@@ -219,6 +219,12 @@ void TForm1::buildControls() {
     // Connect and video mode.
     Button1 = new QPushButton(tr8("CONNECT>>info"), sGroupBox1);
     Button1->setGeometry(274, 16, 104, 25);
+    {
+        // The caption must fit the fixed button whole.
+        QFont captionFont = Button1->font();
+        captionFont.setPointSizeF(captionFont.pointSizeF() * 0.9);
+        Button1->setFont(captionFont);
+    }
     Button1->setToolTip(tr8("Connect/Info"));
     Button1->setEnabled(false);
     sComboBox1 = new QComboBox(sGroupBox1);
