@@ -94,8 +94,9 @@ std::optional<std::int64_t> parseCookieDate(const std::string& text) {
         else if (year < 0)
             year = *n < 70 ? *n + 2000 : (*n < 100 ? *n + 1900 : *n);
     }
-    if (day < 1 || day > 31 || month < 1 || year < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 60)
+    // Years past 9999 are no date a server means, and would overflow the count.
+    if (day < 1 || day > 31 || month < 1 || year < 0 || year > 9999 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 60)
         return std::nullopt;
     return (daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
             hour * 3600 + minute * 60 + second) *

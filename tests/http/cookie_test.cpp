@@ -71,6 +71,9 @@ TEST(Cookies, DatesInTheirUsualForms) {
     EXPECT_EQ(parseCookieDate("Sunday, 06-Nov-94 08:49:37 GMT"), expected);
     EXPECT_EQ(parseCookieDate("Sun Nov  6 08:49:37 1994"), expected);
     EXPECT_EQ(parseCookieDate("tomorrow"), std::nullopt);
+    // Found by fuzzing: a year this large used to overflow the time count.
+    EXPECT_EQ(parseCookieDate("Sun,)03 Nov 13 1994199480 4:9:37 GT"), std::nullopt);
+    EXPECT_EQ(parseCookieDate("Fri, 31 Dec 9999 23:59:59 GMT").has_value(), true);
     EXPECT_EQ(parseCookieDate(""), std::nullopt);
 }
 
