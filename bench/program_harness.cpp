@@ -21,16 +21,10 @@
 
 #include "proc_memory.h"
 
-#include "about/unit8.h"
-#include "app/unit1.h"
-#include "parental/unit3.h"
-#include "parental/unit4.h"
+#include "app/program_windows.h"
 #include "receiver/channel_view.h"
-#include "settings/unit6.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
-#include "update/unit2.h"
-#include "update/unit7.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -84,36 +78,6 @@ bool waitFor(const std::function<bool()>& done, int ms) {
 void settle(int ms) {
     waitFor([] { return false; }, ms);
 }
-
-// The windows as the program entry creates and wires them.
-struct Program {
-    explicit Program(Platform& platform)
-        : form1(platform)
-        , form2(platform, &form1)
-        , form3(platform, *form1.sLabelFX1, &form1)
-        , form4(platform, *form1.PasswordEdit, form3, &form1)
-        , form6(platform, &form1)
-        , form7(platform, &form1)
-        , form8(*form1.currentupd, &form1) {
-        form2.setWindowTitle(QStringLiteral("Update Client"));
-        form3.setWindowTitle(QStringLiteral("Parental Lock System"));
-        form4.setWindowTitle(QStringLiteral("Authorization"));
-        form6.setWindowTitle(QStringLiteral("settings"));
-        form7.setWindowTitle(QStringLiteral("UPDATE CLIENT"));
-        form8.setWindowTitle(QStringLiteral("About"));
-        form2.attach(form1.Edit1, form6.Edit1);
-        form3.setAuthorizationWindow(&form4);
-        form7.setCloseMainWindow([this] { form1.close(); });
-        form1.attachWindows({&form2, &form3, &form4, &form6, &form7, &form8});
-    }
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
-    TForm6 form6;
-    TForm7 form7;
-    TForm8 form8;
-};
 
 // The system's process services as the program uses them, watched: which
 // players the program started (the launch returns once the program runs
@@ -184,7 +148,7 @@ std::string boxesJson() {
 }
 
 int startup(const std::chrono::steady_clock::time_point& mainEntry) {
-    Program program(systemPlatform());
+    ProgramWindows program(systemPlatform());
     double shownMs = -1;
     double idleMs = -1;
     long long idleAt = 0;
@@ -281,7 +245,7 @@ int soak(int zaps) {
     WatchedProcesses processes(system);
     Platform platform{system.folders,       system.files, processes,   launcher,
                       system.playerLibrary, system.clock, system.sound};
-    Program program(platform);
+    ProgramWindows program(platform);
     TForm1& form1 = program.form1;
     int documents = 0;
     QObject::connect(form1.web1, &ChannelView::documentComplete, [&] { ++documents; });

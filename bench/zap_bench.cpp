@@ -13,19 +13,13 @@
 // standard output; exits with 1 when a zap did not complete or a message box
 // was shown.
 
-#include "about/unit8.h"
-#include "app/unit1.h"
-#include "parental/unit3.h"
-#include "parental/unit4.h"
+#include "app/program_windows.h"
 #include "platform/ini.h"
 #include "receiver/channel_view.h"
-#include "settings/unit6.h"
 #include "simulator.h"
 #include "standin_log.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
-#include "update/unit2.h"
-#include "update/unit7.h"
 
 #include <QApplication>
 #include <QDir>
@@ -164,23 +158,13 @@ int run(int zaps) {
                       system.clock, system.sound};
 
     // The windows as the program entry creates and wires them.
-    auto form1 = std::make_unique<TForm1>(platform);
-    auto* form2 = new TForm2(platform, form1.get());
-    auto* form3 = new TForm3(platform, *form1->sLabelFX1, form1.get());
-    auto* form4 = new TForm4(platform, *form1->PasswordEdit, *form3, form1.get());
-    auto* form6 = new TForm6(platform, form1.get());
-    auto* form7 = new TForm7(platform, form1.get());
-    auto* form8 = new TForm8(*form1->currentupd, form1.get());
-    form2->attach(form1->Edit1, form6->Edit1);
-    form3->setAuthorizationWindow(form4);
-    form7->setCloseMainWindow([&form1] { form1->close(); });
-    form1->attachWindows({form2, form3, form4, form6, form7, form8});
+    auto windows = std::make_unique<ProgramWindows>(platform);
 
     // The window's own wiring of the channel view, with the time of each call.
     std::vector<Clock::time_point> handlerCalls;
     std::vector<std::size_t> startsBeforeCall;
     int handled = 0;
-    TForm1& window = *form1;
+    TForm1& window = windows->form1;
     QObject::disconnect(window.web1, &ChannelView::documentComplete, &window, nullptr);
     QObject::connect(window.web1, &ChannelView::documentComplete, &window, [&](const QString& address) {
         startsBeforeCall.push_back(launcher.playerStarts.size());

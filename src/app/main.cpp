@@ -1,18 +1,11 @@
 // Program entry: creates the windows, the main window first, wires them
 // together and runs the event loop, which shows the main window.
-#include "about/unit8.h"
-#include "app/unit1.h"
-#include "parental/unit3.h"
-#include "parental/unit4.h"
+#include "app/program_windows.h"
 #include "receiver/channel_view.h"
-#include "settings/unit6.h"
-#include "update/unit2.h"
-#include "update/unit7.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -73,25 +66,8 @@ int main(int argc, char** argv) {
     if (QFileInfo::exists(icon))
         QApplication::setWindowIcon(QIcon(icon));
 
-    velmora::TForm1 form1(platform);
-
-    velmora::TForm2 form2(platform, &form1);
-    form2.setWindowTitle(QStringLiteral("Update Client"));
-    velmora::TForm3 form3(platform, *form1.sLabelFX1, &form1);
-    form3.setWindowTitle(QStringLiteral("Parental Lock System"));
-    velmora::TForm4 form4(platform, *form1.PasswordEdit, form3, &form1);
-    form4.setWindowTitle(QStringLiteral("Authorization"));
-    velmora::TForm6 form6(platform, &form1);
-    form6.setWindowTitle(QStringLiteral("settings"));
-    velmora::TForm7 form7(platform, &form1);
-    form7.setWindowTitle(QStringLiteral("UPDATE CLIENT"));
-    velmora::TForm8 form8(*form1.currentupd, &form1);
-    form8.setWindowTitle(QStringLiteral("About"));
-
-    form2.attach(form1.Edit1, form6.Edit1);
-    form3.setAuthorizationWindow(&form4);
-    form7.setCloseMainWindow([&form1] { form1.close(); });
-    form1.attachWindows({&form2, &form3, &form4, &form6, &form7, &form8});
+    velmora::ProgramWindows windows(platform);
+    velmora::TForm1& form1 = windows.form1;
 
     closeOnTerminationSignals(form1);
 

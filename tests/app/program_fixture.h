@@ -3,17 +3,11 @@
 // The program's windows on fake platform services, wired as the program entry
 // wires them, in a scratch exe folder of their own.
 
-#include "about/unit8.h"
-#include "app/unit1.h"
+#include "app/program_windows.h"
 #include "fake_platform.h"
-#include "parental/unit3.h"
-#include "parental/unit4.h"
 #include "platform/ini.h"
 #include "scratch_folder.h"
-#include "settings/unit6.h"
 #include "ui/dialogs.h"
-#include "update/unit2.h"
-#include "update/unit7.h"
 
 #include <QLineEdit>
 
@@ -33,13 +27,15 @@ public:
     FakePlatform fake;
     std::string exe;
 
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TForm3> form3;
-    std::unique_ptr<TForm4> form4;
-    std::unique_ptr<TForm6> form6;
-    std::unique_ptr<TForm7> form7;
-    std::unique_ptr<TForm8> form8;
+    // The program's windows; the pointers name them while they exist.
+    std::unique_ptr<ProgramWindows> windows;
+    TForm1* form1 = nullptr;
+    TForm2* form2 = nullptr;
+    TForm3* form3 = nullptr;
+    TForm4* form4 = nullptr;
+    TForm6* form6 = nullptr;
+    TForm7* form7 = nullptr;
+    TForm8* form8 = nullptr;
 
     ProgramTest() {
         exe = scratch.path();
@@ -60,13 +56,14 @@ public:
     }
 
     void destroyWindows() {
-        form8.reset();
-        form7.reset();
-        form6.reset();
-        form4.reset();
-        form3.reset();
-        form2.reset();
-        form1.reset();
+        windows.reset();
+        form1 = nullptr;
+        form2 = nullptr;
+        form3 = nullptr;
+        form4 = nullptr;
+        form6 = nullptr;
+        form7 = nullptr;
+        form8 = nullptr;
     }
 
     std::string iniPath() const { return exe + "config.ini"; }
@@ -83,17 +80,14 @@ public:
     // The windows in the program's order; the main window's creation handler runs first.
     void createWindows() {
         destroyWindows();
-        form1 = std::make_unique<TForm1>(fake.platform);
-        form2 = std::make_unique<TForm2>(fake.platform);
-        form3 = std::make_unique<TForm3>(fake.platform, *form1->sLabelFX1);
-        form4 = std::make_unique<TForm4>(fake.platform, *form1->PasswordEdit, *form3);
-        form6 = std::make_unique<TForm6>(fake.platform);
-        form7 = std::make_unique<TForm7>(fake.platform);
-        form8 = std::make_unique<TForm8>(*form1->currentupd);
-        form2->attach(form1->Edit1, form6->Edit1);
-        form3->setAuthorizationWindow(form4.get());
-        form7->setCloseMainWindow([this] { form1->close(); });
-        form1->attachWindows({form2.get(), form3.get(), form4.get(), form6.get(), form7.get(), form8.get()});
+        windows = std::make_unique<ProgramWindows>(fake.platform);
+        form1 = &windows->form1;
+        form2 = &windows->form2;
+        form3 = &windows->form3;
+        form4 = &windows->form4;
+        form6 = &windows->form6;
+        form7 = &windows->form7;
+        form8 = &windows->form8;
     }
 
     // The show and activation handlers, entered as the window's events enter them.

@@ -28,7 +28,7 @@ protected:
     // Runs `action` inside the program's event loop; true when the loop was
     // ended by the program (and not by the safety timer).
     bool endsEventLoop(const std::function<void()>& action) {
-        QTimer::singleShot(0, form1.get(), action);
+        QTimer::singleShot(0, form1, action);
         QTimer safety;
         safety.setSingleShot(true);
         QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });

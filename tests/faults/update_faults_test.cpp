@@ -27,7 +27,7 @@ TEST_F(FaultTest, StalledProgramDownloadIsAbandonedWhenTheUpdateWindowCloses) {
     bool gaugeMoved = false;
     int ticksWhileStalled = 0;
     ui::Dialogs::setModalHook([&](QDialog& window) {
-        if (&window != form7.get())
+        if (&window != form7)
             return;
         ticker.start(50);
         // The user gives up on the download after a while and closes the window.
