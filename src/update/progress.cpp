@@ -73,10 +73,4 @@ void DownloadProgress::workEnd(http::WorkMode mode) {
     m_gauge.setPosition(m_gauge.maximum());
 }
 
-void DownloadProgress::attach(http::Client& client) {
-    client.onWorkBegin = [this](http::WorkMode mode, std::int64_t announced) { workBegin(mode, announced); };
-    client.onWork = [this](http::WorkMode mode, std::int64_t count) { work(mode, count); };
-    client.onWorkEnd = [this](http::WorkMode mode) { workEnd(mode); };
-}
-
 } // namespace velmora::update

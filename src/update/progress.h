@@ -31,9 +31,6 @@ public:
     void work(http::WorkMode mode, std::int64_t count);
     void workEnd(http::WorkMode mode);
 
-    // Routes the client's notifications to this object.
-    void attach(http::Client& client);
-
 private:
     ui::Gauge& m_gauge;
     ui::PanelStatusBar& m_statusBar;
