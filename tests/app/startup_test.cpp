@@ -4,7 +4,9 @@
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -264,6 +266,52 @@ TEST_F(Startup, ActivationShowsTheIdlePageAndConnectsOnlyInAutomaticMode) {
         EXPECT_EQ(shown[0].text, QStringLiteral("CONNECT YOUR DB"));
         EXPECT_EQ(shown[1].kind, DialogKind::Error);
         EXPECT_TRUE(shown[1].text.contains(QStringLiteral("10061"))) << dialogs();
+    }
+}
+
+// The activation handler runs at the first activation only: a modal window
+// that closes gives the window its activation back, whether that happens
+// after the handler or while it runs (the handler's own message boxes).
+TEST_F(Startup, ActivationHandlerRunsOncePerRun) {
+    enum class Again { AfterTheHandler, WhileTheHandlerRuns };
+    for (const Again again : {Again::AfterTheHandler, Again::WhileTheHandlerRuns}) {
+        SCOPED_TRACE(again == Again::AfterTheHandler ? "after the handler" : "while the handler runs");
+        ui::Dialogs::clearShown();
+        auto settings = kManualSettings;
+        settings["Connect Mode"] = "1"; // every run of the handler connects, and says it cannot
+        writeSettings(settings);
+        createWindows();
+        // A modal window opens and closes, and the main window is active again.
+        const auto modalWindowCloses = [this] {
+            ui::Dialogs::setModalHook([](QDialog& window) { QApplication::setActiveWindow(&window); });
+            ui::Dialogs::showModal(*form6);
+            ui::Dialogs::setModalHook({});
+            QApplication::setActiveWindow(form1);
+            QApplication::processEvents();
+        };
+        bool inHandler = false;
+        fake.processes.running = {{70, "vlc"}}; // ended by the handler's automatic start
+        fake.processes.terminated.clear();
+        fake.events.onEntry = [&](const std::string& entry) {
+            if (again == Again::WhileTheHandlerRuns && entry == "end vlc" && !inHandler) {
+                inHandler = true;
+                modalWindowCloses();
+            }
+        };
+
+        form1->show();
+        QApplication::setActiveWindow(form1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return count(DialogKind::Message, QStringLiteral("CONNECT YOUR DB")) > 0; }, 10000))
+            << dialogs();
+        if (again == Again::WhileTheHandlerRuns)
+            EXPECT_TRUE(inHandler);
+        modalWindowCloses();
+        QTest::qWait(50);
+
+        EXPECT_EQ(count(DialogKind::Message, QStringLiteral("CONNECT YOUR DB")), 1) << dialogs();
+        EXPECT_EQ(fake.processes.terminated, std::vector<std::uint32_t>{70});
+        fake.events.onEntry = {};
     }
 }
 

@@ -97,6 +97,19 @@ TEST_F(ChannelChangeTest, LockTestIsAPlainCaseSensitiveSubstring) {
     }
 }
 
+// A locked channel ends the second player, then the player, as the change
+// itself does before the player is started.
+TEST_F(ChannelChangeTest, LockedChannelEndsTheSecondPlayerBeforeThePlayer) {
+    write(exe + "lst.lck", "  Das Erste\r\n\r\n");
+    fake.processes.running = {{20, "vlc"}, {21, "Tivra"}};
+    fake.processes.removeOnTerminate = false; // the refusal meets both programs again
+    complete();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->sLabel4->isVisibleTo(form.get()));
+    EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "end vlc", "launch vlc", //
+                                                             "end Tivra", "end vlc", "end vlc"}));
+}
+
 TEST_F(ChannelChangeTest, LockTextIsReloadedWithCrLfLineBreaks) {
     write(exe + "lst.lck", "  One\n  Two\r  Three\r\n");
     complete();

@@ -10,6 +10,7 @@
 #include "ui/blinking_label.h"
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
+#include "ui/status_bar.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -170,6 +171,48 @@ TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
         EXPECT_EQ(fake.processes.count("vlc"), c.mode == 0 ? 1 : 0);
         EXPECT_FALSE(form->LMDLabel1->isHidden());
         EXPECT_TRUE(form->LMDLabel1->blinking());
+    }
+}
+
+// The whole change in one sequence: the old programs are ended in their order
+// and the pauses fall between the steps, before the first launch of the
+// recording. The channel is already in the status bar when recording starts.
+TEST_F(RecordingTest, EndsPausesAndLaunchesInTheirOrder) {
+    const std::vector<std::string> change = {
+        "end Tivra", "end vlc",   "launch vlc", // the live player
+        "sleep 100",                            // the stream address has come
+        "end wget",  "end Tivra", "end vlc",    "end vlc",
+        "sleep 200", "read time", "read time",  "sleep 200", // the names
+    };
+    struct Case {
+        int mode;
+        std::vector<std::string> launches;
+    };
+    const Case cases[] = {
+        {0, {"launch wget", "sleep 400", "launch vlc"}},
+        {1, {"launch wget"}},
+        {2, {}},
+    };
+    QString channelAtRecording;
+    fake.events.onEntry = [&](const std::string& entry) {
+        if (entry == "sleep 100")
+            channelAtRecording = form->sStatusBar1->panelText(1);
+    };
+    fake.processes.removeOnTerminate = false; // every change meets all three programs
+    for (const Case& c : cases) {
+        SCOPED_TRACE("record mode " + std::to_string(c.mode));
+        fake.processes.running = {{40, "wget"}, {41, "vlc"}, {42, "Tivra"}};
+        form->sStatusBar1->setPanelText(1, QStringLiteral("before"));
+        form->rec->setChecked(false);
+        arm(c.mode);
+        fake.events.entries.clear();
+        channelAtRecording.clear();
+        complete();
+
+        std::vector<std::string> expected = change;
+        expected.insert(expected.end(), c.launches.begin(), c.launches.end());
+        EXPECT_EQ(fake.events.entries, expected);
+        EXPECT_EQ(channelAtRecording, QStringLiteral("Channel:   Das Erste"));
     }
 }
 
