@@ -6,6 +6,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace velmora::testing {
 namespace {
 
@@ -79,6 +91,113 @@ TEST_F(Shutdown, CloseEndsEveryPlayerAndRecorderByNameButNothingElse) {
     EXPECT_EQ(fake.processes.running[2].image, "Velmora Player Ultra Light By TORMIVEN");
 }
 
+// A peer that answers one request on a connection it keeps open, and tells
+// when the client has closed that connection.
+class KeptConnection {
+public:
+    KeptConnection() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(m_listener, 1);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~KeptConnection() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    // Waits up to `timeout` for the client to close the connection.
+    bool closedWithin(std::chrono::milliseconds timeout) const {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!m_closed && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return m_closed;
+    }
+
+private:
+    bool waitReadable(int fd) const {
+        pollfd p{fd, POLLIN, 0};
+        while (!m_stop)
+            if (::poll(&p, 1, 20) > 0)
+                return true;
+        return false;
+    }
+    void serve() {
+        if (!waitReadable(m_listener))
+            return;
+        const int connection = ::accept(m_listener, nullptr, nullptr);
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && waitReadable(connection)) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        while (waitReadable(connection))
+            if (::recv(connection, buffer, sizeof buffer, 0) <= 0) {
+                m_closed = true;
+                break;
+            }
+        ::close(connection);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_closed{false};
+    std::thread m_thread;
+};
+
+// The processes are ended while the connection is still open; the connection
+// is closed before the settings file is opened. The settings file here is a
+// pipe: opening it waits until the peer has seen the close, or long enough to
+// tell that it did not come.
+TEST_F(Shutdown, CloseEndsTheProcessesThenDisconnectsThenWritesTheSettings) {
+    KeptConnection peer;
+    EXPECT_EQ(form1->IdHTTP1.get(peer.url()), "ok");
+    ASSERT_TRUE(form1->IdHTTP1.connected());
+    fake.processes.running = {{41, "Tivra"}, {42, "vlc"}, {43, "wget"}};
+    std::vector<bool> connectedAtEnds;
+    fake.events.onEntry = [&](const std::string&) { connectedAtEnds.push_back(form1->IdHTTP1.connected()); };
+
+    std::filesystem::remove(iniPath());
+    ASSERT_EQ(::mkfifo(iniPath().c_str(), 0600), 0);
+    bool closedBeforeSettings = false;
+    std::thread settingsReader([&] {
+        closedBeforeSettings = peer.closedWithin(std::chrono::seconds(3));
+        // Lets the close go on: the opening ends, and the pipe is refused as a settings file.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int fd = -1;
+        while (fd < 0 && std::chrono::steady_clock::now() < end) {
+            fd = ::open(iniPath().c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::close(fd);
+    });
+
+    const bool ended = endsEventLoop([this] { form1->close(); });
+    settingsReader.join();
+    EXPECT_TRUE(ended);
+
+    EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "end vlc", "end wget"}));
+    EXPECT_EQ(connectedAtEnds, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(form1->IdHTTP1.connected());
+    EXPECT_TRUE(closedBeforeSettings);
+    EXPECT_EQ(count(DialogKind::Error, QString::fromStdString("Unable to write to " + iniPath() + ".")), 1)
+        << dialogs();
+}
+
 TEST_F(Shutdown, RefusedSettingsWriteIsReportedAndTheProgramStillEnds) {
     std::filesystem::remove(iniPath());
     std::filesystem::create_directories(iniPath()); // a folder where the file belongs
@@ -118,6 +237,30 @@ TEST_F(Shutdown, ChangingTheVideoModeSavesItEndsAndStartsANewInstanceThatWritesI
     EXPECT_EQ(form1->sComboBox1->currentText(), QStringLiteral("Desktop"));
     EXPECT_NE(read(profile), normalProfile);
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
+}
+
+// The new instance starts once this window is closed: its players ended and
+// the new mode saved for the new instance to read.
+TEST_F(Shutdown, RestartClosesTheWindowBeforeTheNewInstanceStarts) {
+    writeSettings({{"VidMode", "Normal"}});
+    createWindows();
+    form1->show();
+    fake.processes.running = {{51, "vlc"}};
+    bool visibleAtStart = true;
+    std::string modeAtStart;
+    fake.events.onEntry = [&](const std::string& entry) {
+        if (entry == "start instance") {
+            visibleAtStart = form1->isVisible();
+            modeAtStart = setting("VidMode");
+        }
+    };
+    EXPECT_TRUE(endsEventLoop([this] {
+        form1->sComboBox1->setCurrentIndex(form1->sComboBox1->findText(QStringLiteral("Desktop")));
+        Q_EMIT form1->sComboBox1->activated(form1->sComboBox1->currentIndex());
+    }));
+    EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end vlc", "start instance"}));
+    EXPECT_FALSE(visibleAtStart);
+    EXPECT_EQ(modeAtStart, "Desktop");
 }
 
 TEST_F(Shutdown, TypingIntoTheSelectorRestartsAtOnceWithoutSavingTheText) {

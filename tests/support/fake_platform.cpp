@@ -53,6 +53,12 @@ void FakeLauncher::launch(const std::string& program, const std::string& paramet
         processes->running.push_back({nextPid++, fileNamePart(program)});
 }
 
+void FakeLauncher::startInstance(const std::string& exePath) {
+    instances.push_back(exePath);
+    if (log)
+        log->add("start instance");
+}
+
 std::string FakeLauncher::findProgram(const std::string& program) const {
     if (std::find(onPath.begin(), onPath.end(), program) != onPath.end())
         return "/usr/bin/" + program;

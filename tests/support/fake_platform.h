@@ -27,7 +27,8 @@ public:
 };
 
 // What the fakes of one platform were asked to do, in one sequence across the
-// services: "end <image>", "launch <program>", "sleep <ms>", "read time".
+// services: "end <image>", "launch <program>", "start instance", "sleep <ms>",
+// "read time".
 struct EventLog {
     std::vector<std::string> entries;
     // Called with each entry as it is added, to look at the program at that moment.
@@ -67,7 +68,7 @@ public:
     void launch(const std::string& program, const std::string& parameters,
                 const std::string& workingFolder) override;
     void shellOpen(const std::string& target) override { opened.push_back(target); }
-    void startInstance(const std::string& exePath) override { instances.push_back(exePath); }
+    void startInstance(const std::string& exePath) override;
     std::string findProgram(const std::string& program) const override;
 };
 
