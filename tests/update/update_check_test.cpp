@@ -127,9 +127,9 @@ TEST_F(UpdateCheck, AFailedVersionRequestSaysErrorAndOffersNothing) {
 
     run();
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
-    EXPECT_TRUE(ui::Dialogs::shown()[0].text.startsWith(QStringLiteral("ERROR: ")))
-        << ui::Dialogs::shown()[0].text.toStdString();
-    EXPECT_GT(ui::Dialogs::shown()[0].text.size(), 7);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Message);
+    EXPECT_EQ(ui::Dialogs::shown()[0].text,
+              QStringLiteral("ERROR: Socket Error # 10061\r\nConnection refused."));
     EXPECT_EQ(fake.sound.played, 0);
 }
 
