@@ -2,7 +2,7 @@
 
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
-#include "update/unit2.h"
+#include "update/module_installer_window.h"
 
 #include <QComboBox>
 
@@ -20,14 +20,15 @@ QString libraryFailureText(const std::exception_ptr& failure) {
     }
 }
 
-void playerDetection(Platform& platform, TForm2& form2, ui::EffectLabel& mainLabel) {
+void detectPlayer(Platform& platform, ModuleInstallerWindow& moduleInstallerWindow,
+                  ui::EffectLabel& mainLabel) {
     try {
         mainLabel.setBytes("Lib version: " + platform.playerLibrary.version());
         const bool playerMissing = platform.launcher.findProgram("vlc").empty();
         if (playerMissing)
-            form2.sComboBox1->setCurrentText(QStringLiteral("VLC"));
+            moduleInstallerWindow.moduleCombo->setCurrentText(QStringLiteral("VLC"));
         if (playerMissing)
-            ui::Dialogs::showModal(form2);
+            ui::Dialogs::showModal(moduleInstallerWindow);
     } catch (...) {
         ui::Dialogs::message(libraryFailureText(std::current_exception()));
     }

@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-class TForm2;
+class ModuleInstallerWindow;
 namespace ui {
 class EffectLabel;
 }
@@ -17,7 +17,8 @@ class EffectLabel;
 // main window's label and, when the player program is missing, opens the
 // module installer on "VLC". A failure shows "IO error : ", "Div by zero
 // error : " + its text, or "Unknown error".
-void playerDetection(Platform& platform, TForm2& form2, ui::EffectLabel& mainLabel);
+void detectPlayer(Platform& platform, ModuleInstallerWindow& moduleInstallerWindow,
+                  ui::EffectLabel& mainLabel);
 
 // The text shown for a failure of the player library lookup.
 QString libraryFailureText(const std::exception_ptr& failure);

@@ -2,7 +2,7 @@
 
 #include "ui/dialogs.h"
 #include "update/chime.h"
-#include "update/unit7.h"
+#include "update/program_update_window.h"
 #include "update/update_server.h"
 
 namespace velmora {
@@ -16,7 +16,8 @@ void ensureFolder(Files& files, const std::string& path) {
 
 } // namespace
 
-void updateCheck(Platform& platform, http::Client& mainClient, const QString& currentVersion, TForm7& form7) {
+void checkForUpdate(Platform& platform, http::Client& mainClient, const QString& currentVersion,
+                    ProgramUpdateWindow& programUpdateWindow) {
     Files& files = platform.files;
     const std::string exeFolder = platform.folders.exeFolder();
     const std::string leftover = exeFolder + "upd/" + update::kProgramName;
@@ -29,13 +30,13 @@ void updateCheck(Platform& platform, http::Client& mainClient, const QString& cu
     if (url.empty())
         return;
     try {
-        form7.setServerVersion(mainClient.get(url));
+        programUpdateWindow.setServerVersion(mainClient.get(url));
         // Any difference counts, a line break or a letter case included.
-        const bool differs = ui::toBytes(currentVersion) != form7.serverVersion();
+        const bool differs = ui::toBytes(currentVersion) != programUpdateWindow.serverVersion();
         if (differs)
-            platform.sound.playWave(update::sound3Wave());
+            platform.sound.playWave(update::chimeWave());
         if (differs)
-            ui::Dialogs::showModal(form7);
+            ui::Dialogs::showModal(programUpdateWindow);
     } catch (const std::exception& e) {
         ui::Dialogs::message(QStringLiteral("ERROR: ") + QString::fromLocal8Bit(e.what()));
     }

@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-class TForm7;
+class ProgramUpdateWindow;
 
 // The update check of the start-up: removes the copy left in "upd" by an
 // earlier replacement, makes sure "upd" and "Record" exist beside the
@@ -16,6 +16,7 @@ class TForm7;
 // that differs in any byte from `currentVersion` plays the chime and shows the
 // update window modally. A failure of the request shows "ERROR: " + its text.
 // Without an update server only the folders are prepared.
-void updateCheck(Platform& platform, http::Client& mainClient, const QString& currentVersion, TForm7& form7);
+void checkForUpdate(Platform& platform, http::Client& mainClient, const QString& currentVersion,
+                    ProgramUpdateWindow& programUpdateWindow);
 
 } // namespace velmora

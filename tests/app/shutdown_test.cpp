@@ -40,7 +40,7 @@ protected:
     // Runs `action` inside the program's event loop; true when the loop was
     // ended by the program (and not by the safety timer).
     bool endsEventLoop(const std::function<void()>& action) {
-        QTimer::singleShot(0, form1, action);
+        QTimer::singleShot(0, mainWindow, action);
         QTimer safety;
         safety.setSingleShot(true);
         QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -60,11 +60,11 @@ TEST_F(Shutdown, CloseSavesTheConnectionAndKeepsVideoModeUnlessExactlyNormalOrDe
         writeSettings({{"VidMode", "Desktop"}});
         createWindows();
         show();
-        form1->FtpServerEdit->setText(QStringLiteral("dreambox.local:8080"));
-        form1->PasswordEdit->setText(QString::fromUtf8("p\xc3\xa4ss word"));
-        form1->sComboBox1->setEditText(QString::fromLatin1(c.selector));
+        mainWindow->receiverAddressEdit->setText(QStringLiteral("dreambox.local:8080"));
+        mainWindow->receiverPasswordEdit->setText(QString::fromUtf8("p\xc3\xa4ss word"));
+        mainWindow->videoModeCombo->setEditText(QString::fromLatin1(c.selector));
 
-        EXPECT_TRUE(endsEventLoop([this] { form1->close(); }));
+        EXPECT_TRUE(endsEventLoop([this] { mainWindow->close(); }));
 
         EXPECT_EQ(setting("IP"), "dreambox.local:8080");
         EXPECT_EQ(setting("Pass"), "p\xc3\xa4ss word");
@@ -81,7 +81,7 @@ TEST_F(Shutdown, CloseEndsEveryPlayerAndRecorderByNameButNothingElse) {
         {10, "bash"}, {11, "vlc"},  {12, "wget"},        {13, "Tivra"},
         {14, "VLC"},  {15, "WGET"}, {16, "vlc-wrapper"}, {17, "Velmora Player Ultra Light By TORMIVEN"},
         {18, "tivra"}};
-    EXPECT_TRUE(endsEventLoop([this] { form1->close(); }));
+    EXPECT_TRUE(endsEventLoop([this] { mainWindow->close(); }));
     // Tivra first, then the players, then the recorders; our own process is
     // not named by its full path in the list, so it is left to end by itself.
     EXPECT_EQ(fake.processes.terminated, (std::vector<std::uint32_t>{13, 18, 11, 14, 12, 15}));
@@ -164,11 +164,13 @@ private:
 // tell that it did not come.
 TEST_F(Shutdown, CloseEndsTheProcessesThenDisconnectsThenWritesTheSettings) {
     KeptConnection peer;
-    EXPECT_EQ(form1->IdHTTP1.get(peer.url()), "ok");
-    ASSERT_TRUE(form1->IdHTTP1.connected());
+    EXPECT_EQ(mainWindow->m_httpClient.get(peer.url()), "ok");
+    ASSERT_TRUE(mainWindow->m_httpClient.connected());
     fake.processes.running = {{41, "Tivra"}, {42, "vlc"}, {43, "wget"}};
     std::vector<bool> connectedAtEnds;
-    fake.events.onEntry = [&](const std::string&) { connectedAtEnds.push_back(form1->IdHTTP1.connected()); };
+    fake.events.onEntry = [&](const std::string&) {
+        connectedAtEnds.push_back(mainWindow->m_httpClient.connected());
+    };
 
     std::filesystem::remove(iniPath());
     ASSERT_EQ(::mkfifo(iniPath().c_str(), 0600), 0);
@@ -186,13 +188,13 @@ TEST_F(Shutdown, CloseEndsTheProcessesThenDisconnectsThenWritesTheSettings) {
         ::close(fd);
     });
 
-    const bool ended = endsEventLoop([this] { form1->close(); });
+    const bool ended = endsEventLoop([this] { mainWindow->close(); });
     settingsReader.join();
     EXPECT_TRUE(ended);
 
     EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "end vlc", "end wget"}));
     EXPECT_EQ(connectedAtEnds, (std::vector<bool>{true, true, true}));
-    EXPECT_FALSE(form1->IdHTTP1.connected());
+    EXPECT_FALSE(mainWindow->m_httpClient.connected());
     EXPECT_TRUE(closedBeforeSettings);
     EXPECT_EQ(count(DialogKind::Error, QString::fromStdString("Unable to write to " + iniPath() + ".")), 1)
         << dialogs();
@@ -203,7 +205,7 @@ TEST_F(Shutdown, RefusedSettingsWriteIsReportedAndTheProgramStillEnds) {
     std::filesystem::create_directories(iniPath()); // a folder where the file belongs
     fake.processes.running = {{21, "vlc"}};
 
-    EXPECT_TRUE(endsEventLoop([this] { form1->close(); }));
+    EXPECT_TRUE(endsEventLoop([this] { mainWindow->close(); }));
 
     EXPECT_EQ(count(DialogKind::Error, QString::fromStdString("Unable to write to " + iniPath() + ".")), 1)
         << dialogs();
@@ -222,8 +224,9 @@ TEST_F(Shutdown, ChangingTheVideoModeSavesItEndsAndStartsANewInstanceThatWritesI
 
     // The user picks "Desktop" in the selector.
     EXPECT_TRUE(endsEventLoop([this] {
-        form1->sComboBox1->setCurrentIndex(form1->sComboBox1->findText(QStringLiteral("Desktop")));
-        Q_EMIT form1->sComboBox1->activated(form1->sComboBox1->currentIndex());
+        mainWindow->videoModeCombo->setCurrentIndex(
+            mainWindow->videoModeCombo->findText(QStringLiteral("Desktop")));
+        Q_EMIT mainWindow->videoModeCombo->activated(mainWindow->videoModeCombo->currentIndex());
     }));
 
     EXPECT_EQ(setting("VidMode"), "Desktop");
@@ -234,7 +237,7 @@ TEST_F(Shutdown, ChangingTheVideoModeSavesItEndsAndStartsANewInstanceThatWritesI
     // The new instance starts with the mode just saved.
     createWindows();
     show();
-    EXPECT_EQ(form1->sComboBox1->currentText(), QStringLiteral("Desktop"));
+    EXPECT_EQ(mainWindow->videoModeCombo->currentText(), QStringLiteral("Desktop"));
     EXPECT_NE(read(profile), normalProfile);
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
 }
@@ -244,19 +247,20 @@ TEST_F(Shutdown, ChangingTheVideoModeSavesItEndsAndStartsANewInstanceThatWritesI
 TEST_F(Shutdown, RestartClosesTheWindowBeforeTheNewInstanceStarts) {
     writeSettings({{"VidMode", "Normal"}});
     createWindows();
-    form1->show();
+    mainWindow->show();
     fake.processes.running = {{51, "vlc"}};
     bool visibleAtStart = true;
     std::string modeAtStart;
     fake.events.onEntry = [&](const std::string& entry) {
         if (entry == "start instance") {
-            visibleAtStart = form1->isVisible();
+            visibleAtStart = mainWindow->isVisible();
             modeAtStart = setting("VidMode");
         }
     };
     EXPECT_TRUE(endsEventLoop([this] {
-        form1->sComboBox1->setCurrentIndex(form1->sComboBox1->findText(QStringLiteral("Desktop")));
-        Q_EMIT form1->sComboBox1->activated(form1->sComboBox1->currentIndex());
+        mainWindow->videoModeCombo->setCurrentIndex(
+            mainWindow->videoModeCombo->findText(QStringLiteral("Desktop")));
+        Q_EMIT mainWindow->videoModeCombo->activated(mainWindow->videoModeCombo->currentIndex());
     }));
     EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end vlc", "start instance"}));
     EXPECT_FALSE(visibleAtStart);
@@ -268,8 +272,8 @@ TEST_F(Shutdown, TypingIntoTheSelectorRestartsAtOnceWithoutSavingTheText) {
     createWindows();
     show();
     EXPECT_TRUE(endsEventLoop([this] {
-        form1->sComboBox1->lineEdit()->setFocus();
-        QTest::keyClick(form1->sComboBox1->lineEdit(), Qt::Key_X);
+        mainWindow->videoModeCombo->lineEdit()->setFocus();
+        QTest::keyClick(mainWindow->videoModeCombo->lineEdit(), Qt::Key_X);
     }));
     EXPECT_EQ(setting("VidMode"), "Normal");
     EXPECT_EQ(fake.launcher.instances.size(), 1u);

@@ -28,11 +28,11 @@ const std::map<std::string, std::string> kManualSettings = {{"IP", "127.0.0.1:1"
 class Startup : public ProgramTest {
 protected:
     std::string profile() const { return fake.folders.appData + "vlc/vlcrc"; }
-    int installerShown() const { return count(DialogKind::Modal, QStringLiteral("TForm2")); }
+    int installerShown() const { return count(DialogKind::Modal, QStringLiteral("ModuleInstallerWindow")); }
     // The idle view loads main.htm from the exe folder (the view takes the address on its own time).
     bool showsIdlePage() {
         const QUrl idle = QUrl::fromLocalFile(QString::fromStdString(exe + "main.htm"));
-        return QTest::qWaitFor([&] { return form1->WebBrowser1->url() == idle; }, 10000);
+        return QTest::qWaitFor([&] { return mainWindow->idleView->url() == idle; }, 10000);
     }
 };
 
@@ -45,10 +45,10 @@ TEST_F(Startup, CreationFillsTheFoldersAndDeletesTheLeftoverBackup) {
 
     EXPECT_FALSE(exists(backup));
     EXPECT_TRUE(exists(exe + "Velmora Player Ultra Light By TORMIVEN"));
-    EXPECT_EQ(form1->exeFolder(), exe);
-    EXPECT_EQ(form1->Edit1->text(), QStringLiteral("/usr"));
-    EXPECT_EQ(form1->Edit2->text().toStdString(), exe + "tmp/");
-    EXPECT_EQ(form1->Edit4->text().toStdString(), exe + "config/vlc/");
+    EXPECT_EQ(mainWindow->exeFolder(), exe);
+    EXPECT_EQ(mainWindow->m_programFilesFolder->text(), QStringLiteral("/usr"));
+    EXPECT_EQ(mainWindow->m_tempFolder->text().toStdString(), exe + "tmp/");
+    EXPECT_EQ(mainWindow->m_playerProfileFolder->text().toStdString(), exe + "config/vlc/");
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
 }
 
@@ -56,8 +56,8 @@ TEST_F(Startup, FolderLookupsThatFindNothingLeaveTheirHoldersEmpty) {
     fake.folders.programFiles.clear();
     fake.folders.appData.clear();
     createWindows();
-    EXPECT_EQ(form1->Edit1->text(), QString());
-    EXPECT_EQ(form1->Edit4->text(), QStringLiteral("vlc/"));
+    EXPECT_EQ(mainWindow->m_programFilesFolder->text(), QString());
+    EXPECT_EQ(mainWindow->m_playerProfileFolder->text(), QStringLiteral("vlc/"));
 }
 
 TEST_F(Startup, ShowSetsCaptionLockTextWgetFlagSettingsFoldersAndProfile) {
@@ -75,14 +75,15 @@ TEST_F(Startup, ShowSetsCaptionLockTextWgetFlagSettingsFoldersAndProfile) {
             wget ? std::vector<std::string>{"vlc", "wget"} : std::vector<std::string>{"vlc"};
         createWindows();
         show();
-        EXPECT_EQ(form1->windowTitle(),
+        EXPECT_EQ(mainWindow->windowTitle(),
                   QStringLiteral(
                       "DreamBox Velmora Player PluS Ultra Light Edition By TORMIVEN v3.0 Build 21042010"));
-        EXPECT_EQ(form1->Memo6, lockList);
-        EXPECT_EQ(form6->Edit1->text(), wget ? QStringLiteral("True") : QStringLiteral("False"));
-        EXPECT_EQ(form1->FtpServerEdit->text(), QStringLiteral("192.168.0.12"));
-        EXPECT_EQ(form1->PasswordEdit->text(), QStringLiteral("s3cret"));
-        EXPECT_EQ(form6->sRadioGroup1->itemIndex(), 2);
+        EXPECT_EQ(mainWindow->m_lockText, lockList);
+        EXPECT_EQ(settingsWindow->m_recorderInstalled->text(),
+                  wget ? QStringLiteral("True") : QStringLiteral("False"));
+        EXPECT_EQ(mainWindow->receiverAddressEdit->text(), QStringLiteral("192.168.0.12"));
+        EXPECT_EQ(mainWindow->receiverPasswordEdit->text(), QStringLiteral("s3cret"));
+        EXPECT_EQ(settingsWindow->recordModeGroup->itemIndex(), 2);
         EXPECT_TRUE(std::filesystem::is_directory(exe + "upd"));
         EXPECT_TRUE(std::filesystem::is_directory(exe + "Record"));
         EXPECT_TRUE(exists(profile()));
@@ -107,7 +108,7 @@ TEST_F(Startup, ProfileFollowsTheVideoModeOnlyForItsTwoExactNames) {
             EXPECT_FALSE(exists(profile()));
         }
         // The rest of the start-up goes on either way.
-        EXPECT_TRUE(form1->Button1->isEnabled());
+        EXPECT_TRUE(mainWindow->connectButton->isEnabled());
     }
     EXPECT_FALSE(normal.empty());
     EXPECT_NE(normal, desktop);
@@ -131,9 +132,9 @@ TEST_F(Startup, GateEnablesConnectOnlyForSupportedPlayerLibraries) {
         writeSettings(kManualSettings);
         createWindows();
         show();
-        EXPECT_EQ(form1->sLabelFX1->bytes(), std::string("Lib version: ") + c.version);
-        EXPECT_EQ(form1->Button1->isEnabled(), c.supported);
-        EXPECT_EQ(form1->Image3->isHidden(), c.supported);
+        EXPECT_EQ(mainWindow->channelLabel->bytes(), std::string("Lib version: ") + c.version);
+        EXPECT_EQ(mainWindow->connectButton->isEnabled(), c.supported);
+        EXPECT_EQ(mainWindow->libraryWarningImage->isHidden(), c.supported);
         EXPECT_EQ(installerShown(), c.supported ? 0 : 1) << dialogs();
         EXPECT_EQ(countKind(DialogKind::Error) + countKind(DialogKind::Message), 0) << dialogs();
     }
@@ -146,7 +147,7 @@ TEST_F(Startup, MissingPlayerShowsTheInstallerAtDetectionAndAgainAtTheGate) {
     createWindows();
     show();
     EXPECT_EQ(installerShown(), 2) << dialogs();
-    EXPECT_FALSE(form1->Button1->isEnabled());
+    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
 }
 
 TEST_F(Startup, GateFailuresAreShownAsTheirOwnMessages) {
@@ -173,7 +174,7 @@ TEST_F(Startup, GateFailuresAreShownAsTheirOwnMessages) {
         ui::Dialogs::setModalHook({});
         EXPECT_EQ(count(DialogKind::Message, c.message), 1) << dialogs();
         EXPECT_EQ(countKind(DialogKind::Error), 0) << dialogs();
-        EXPECT_FALSE(form1->Button1->isEnabled());
+        EXPECT_FALSE(mainWindow->connectButton->isEnabled());
     }
 }
 
@@ -219,12 +220,12 @@ TEST_F(Startup, FailureBeforeTheGateEndsTheShowAndLeavesConnectDisabled) {
         EXPECT_EQ(std::filesystem::is_directory(exe + "upd"), c.updateChecked);
         EXPECT_EQ(exists(profile()), c.profileWritten);
         // The gate did not run.
-        EXPECT_FALSE(form1->Button1->isEnabled());
-        EXPECT_TRUE(form1->Image3->isHidden());
+        EXPECT_FALSE(mainWindow->connectButton->isEnabled());
+        EXPECT_TRUE(mainWindow->libraryWarningImage->isHidden());
         EXPECT_EQ(installerShown(), 0) << dialogs();
         // Activation still runs: the idle page is shown.
         activate();
-        EXPECT_TRUE(showsIdlePage()) << form1->WebBrowser1->url().toString().toStdString();
+        EXPECT_TRUE(showsIdlePage()) << mainWindow->idleView->url().toString().toStdString();
     }
 }
 
@@ -232,7 +233,7 @@ TEST_F(Startup, FirstRunWithoutSettingsReportsTheMissingRecordMode) {
     createWindows();
     show();
     EXPECT_EQ(count(DialogKind::Error, QStringLiteral("'' is not a valid integer value.")), 1) << dialogs();
-    EXPECT_FALSE(form1->Button1->isEnabled());
+    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
 }
 
 TEST_F(Startup, ActivationShowsTheIdlePageAndConnectsOnlyInAutomaticMode) {
@@ -246,13 +247,13 @@ TEST_F(Startup, ActivationShowsTheIdlePageAndConnectsOnlyInAutomaticMode) {
         fake.playerLibrary.value = ""; // the gate leaves Connect disabled
         createWindows();
         show();
-        ASSERT_FALSE(form1->Button1->isEnabled());
+        ASSERT_FALSE(mainWindow->connectButton->isEnabled());
         ui::Dialogs::clearShown();
 
         activate();
 
         const auto shown = ui::Dialogs::shown();
-        EXPECT_TRUE(showsIdlePage()) << form1->WebBrowser1->url().toString().toStdString();
+        EXPECT_TRUE(showsIdlePage()) << mainWindow->idleView->url().toString().toStdString();
         if (mode == 0) {
             EXPECT_TRUE(shown.empty()) << dialogs();
             EXPECT_FALSE(exists(exe + "tmp/lst.m3u"));
@@ -284,9 +285,9 @@ TEST_F(Startup, ActivationHandlerRunsOncePerRun) {
         // A modal window opens and closes, and the main window is active again.
         const auto modalWindowCloses = [this] {
             ui::Dialogs::setModalHook([](QDialog& window) { QApplication::setActiveWindow(&window); });
-            ui::Dialogs::showModal(*form6);
+            ui::Dialogs::showModal(*settingsWindow);
             ui::Dialogs::setModalHook({});
-            QApplication::setActiveWindow(form1);
+            QApplication::setActiveWindow(mainWindow);
             QApplication::processEvents();
         };
         bool inHandler = false;
@@ -299,8 +300,8 @@ TEST_F(Startup, ActivationHandlerRunsOncePerRun) {
             }
         };
 
-        form1->show();
-        QApplication::setActiveWindow(form1);
+        mainWindow->show();
+        QApplication::setActiveWindow(mainWindow);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return count(DialogKind::Message, QStringLiteral("CONNECT YOUR DB")) > 0; }, 10000))
             << dialogs();

@@ -28,40 +28,40 @@ class DownloadProgress;
 // The module installer: downloads the installer of the player (VLC) or of the
 // recorder (WGET), opens it on request and starts the program again so that
 // the new module is detected.
-class TForm2 : public QDialog {
+class ModuleInstallerWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(Platform& platform, QWidget* parent = nullptr);
-    ~TForm2() override;
+    explicit ModuleInstallerWindow(Platform& platform, QWidget* parent = nullptr);
+    ~ModuleInstallerWindow() override;
 
     // The main window's program files folder and the settings window's wget installed flag.
-    void attach(QLineEdit* programFilesEdit, QLineEdit* wgetFlagEdit);
+    void attach(QLineEdit* programFilesFolder, QLineEdit* recorderInstalled);
     // How the program ends after a download (default: the application's event loops stop).
     void setEndProgram(std::function<void()> endProgram);
 
     // Handlers.
-    void FormShow();
-    void sComboBox1Change();
-    void sButton2Click();
-    void sButton1Click();
-    void IdHTTP1WorkBegin(http::WorkMode mode, std::int64_t announced);
-    void IdHTTP1Work(http::WorkMode mode, std::int64_t count);
-    void IdHTTP1WorkEnd(http::WorkMode mode);
+    void preselectModule();
+    void onModuleChanged();
+    void showLibraryVersion();
+    void downloadModule();
+    void onDownloadBegin(http::WorkMode mode, std::int64_t announced);
+    void onDownloadProgress(http::WorkMode mode, std::int64_t count);
+    void onDownloadEnd(http::WorkMode mode);
 
     bool downloading() const { return m_downloading; }
 
-    QGroupBox* sGroupBox1 = nullptr;
-    ui::EffectLabel* sLabelFX1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QComboBox* sComboBox1 = nullptr;
-    QLineEdit* sEdit1 = nullptr;
-    QPushButton* sButton1 = nullptr;
-    QPushButton* sButton2 = nullptr;
-    ui::Gauge* pb = nullptr;
-    ui::PanelStatusBar* sStatusBar1 = nullptr;
+    QGroupBox* downloadGroup = nullptr;
+    ui::EffectLabel* libraryVersionLabel = nullptr;
+    QLabel* playerLogoImage = nullptr;
+    QComboBox* moduleCombo = nullptr;
+    QLineEdit* m_downloadAddress = nullptr;
+    QPushButton* downloadButton = nullptr;
+    QPushButton* checkVersionButton = nullptr;
+    ui::Gauge* progressGauge = nullptr;
+    ui::PanelStatusBar* statusBar = nullptr;
 
-    http::Client IdHTTP1;
-    std::unique_ptr<http::AntiFreeze> IdAntiFreeze1;
+    http::Client m_httpClient;
+    std::unique_ptr<http::AntiFreeze> m_antiFreeze;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,8 +74,8 @@ private:
     static std::string installerName(const QString& module);
 
     Platform& m_platform;
-    QLineEdit* m_programFilesEdit = nullptr;
-    QLineEdit* m_wgetFlagEdit = nullptr;
+    QLineEdit* m_programFilesFolder = nullptr;
+    QLineEdit* m_recorderInstalled = nullptr;
     std::function<void()> m_endProgram;
     std::unique_ptr<update::DownloadProgress> m_progress;
     bool m_downloading = false;

@@ -1,10 +1,10 @@
-#include "update/unit7.h"
+#include "update/program_update_window.h"
 
 #include "ui/dialogs.h"
 #include "ui/gauge.h"
 #include "ui/status_bar.h"
 #include "update/cp1256.h"
-#include "update/progress.h"
+#include "update/download_progress.h"
 #include "update/scope_exit.h"
 #include "update/signed_download.h"
 #include "update/update_server.h"
@@ -37,108 +37,111 @@ void makeExecutable(const std::string& path) {
 
 } // namespace
 
-TForm7::TForm7(Platform& platform, QWidget* parent)
+ProgramUpdateWindow::ProgramUpdateWindow(Platform& platform, QWidget* parent)
     : QDialog(parent)
     , m_platform(platform) {
-    setObjectName(QStringLiteral("TForm7"));
+    setObjectName(QStringLiteral("ProgramUpdateWindow"));
     setWindowTitle(QStringLiteral("UPDATE CLIENT"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    IdAntiFreeze1 = std::make_unique<http::AntiFreeze>([] { QCoreApplication::processEvents(); });
+    m_antiFreeze = std::make_unique<http::AntiFreeze>([] { QCoreApplication::processEvents(); });
     buildControls();
     m_progress = std::make_unique<update::DownloadProgress>(
-        *sGauge1, *sStatusBar1, m_platform.clock, *IdAntiFreeze1, QStringLiteral("Download Complete"));
-    IdHTTP1.onWorkBegin = [this](http::WorkMode mode, std::int64_t announced) {
-        IdHTTP1WorkBegin(mode, announced);
+        *progressGauge, *statusBar, m_platform.clock, *m_antiFreeze, QStringLiteral("Download Complete"));
+    m_httpClient.onWorkBegin = [this](http::WorkMode mode, std::int64_t announced) {
+        onDownloadBegin(mode, announced);
     };
-    IdHTTP1.onWork = [this](http::WorkMode mode, std::int64_t count) { IdHTTP1Work(mode, count); };
-    IdHTTP1.onWorkEnd = [this](http::WorkMode mode) { IdHTTP1WorkEnd(mode); };
-    connect(Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
+    m_httpClient.onWork = [this](http::WorkMode mode, std::int64_t count) {
+        onDownloadProgress(mode, count);
+    };
+    m_httpClient.onWorkEnd = [this](http::WorkMode mode) { onDownloadEnd(mode); };
+    connect(downloadButton, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { downloadUpdate(); }); });
 }
 
-TForm7::~TForm7() = default;
+ProgramUpdateWindow::~ProgramUpdateWindow() = default;
 
-void TForm7::buildControls() {
+void ProgramUpdateWindow::buildControls() {
     auto* layout = new QVBoxLayout(this);
 
     auto* versionRow = new QHBoxLayout;
-    Label1 = new QLabel(QStringLiteral("Current Avaible Update:"), this);
-    Label1->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
-    Label2 = new QLabel(QStringLiteral("-----------------------------"), this);
-    Label2->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    Label2->setTextFormat(Qt::PlainText);
+    versionCaptionLabel = new QLabel(QStringLiteral("Current Avaible Update:"), this);
+    versionCaptionLabel->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
+    serverVersionLabel = new QLabel(QStringLiteral("-----------------------------"), this);
+    serverVersionLabel->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    serverVersionLabel->setTextFormat(Qt::PlainText);
     // The server decides what this label holds; its length must not size the window.
-    Label2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    Label2->setMinimumWidth(220);
-    versionRow->addWidget(Label1);
-    versionRow->addWidget(Label2, 1);
+    serverVersionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    serverVersionLabel->setMinimumWidth(220);
+    versionRow->addWidget(versionCaptionLabel);
+    versionRow->addWidget(serverVersionLabel, 1);
     layout->addLayout(versionRow);
 
-    sGroupBox1 = new QGroupBox(QStringLiteral("Update Features:"), this);
-    auto* groupLayout = new QVBoxLayout(sGroupBox1);
-    sMemo1 = new QPlainTextEdit(sGroupBox1);
-    sMemo1->setReadOnly(true);
-    sMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sMemo1->setStyleSheet(QStringLiteral("QPlainTextEdit { color: aqua; background-color: black; }"));
-    groupLayout->addWidget(sMemo1);
-    layout->addWidget(sGroupBox1, 1);
+    featuresGroup = new QGroupBox(QStringLiteral("Update Features:"), this);
+    auto* groupLayout = new QVBoxLayout(featuresGroup);
+    featuresText = new QPlainTextEdit(featuresGroup);
+    featuresText->setReadOnly(true);
+    featuresText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    featuresText->setStyleSheet(QStringLiteral("QPlainTextEdit { color: aqua; background-color: black; }"));
+    groupLayout->addWidget(featuresText);
+    layout->addWidget(featuresGroup, 1);
 
     auto* downloadRow = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("Download>>"), this);
-    sGauge1 = new ui::Gauge(this);
-    downloadRow->addWidget(Button1);
-    downloadRow->addWidget(sGauge1, 1);
+    downloadButton = new QPushButton(QStringLiteral("Download>>"), this);
+    progressGauge = new ui::Gauge(this);
+    downloadRow->addWidget(downloadButton);
+    downloadRow->addWidget(progressGauge, 1);
     layout->addLayout(downloadRow);
 
-    sStatusBar1 = new ui::PanelStatusBar({240, 160, 50}, this);
-    layout->addWidget(sStatusBar1);
+    statusBar = new ui::PanelStatusBar({240, 160, 50}, this);
+    layout->addWidget(statusBar);
     resize(480, 360);
 }
 
-void TForm7::setCloseMainWindow(std::function<void()> closeMainWindow) {
+void ProgramUpdateWindow::setCloseMainWindow(std::function<void()> closeMainWindow) {
     m_closeMainWindow = std::move(closeMainWindow);
 }
 
-void TForm7::setServerVersion(const std::string& bytes) {
+void ProgramUpdateWindow::setServerVersion(const std::string& bytes) {
     m_serverVersion = bytes;
-    Label2->setText(ui::fromBytes(bytes));
+    serverVersionLabel->setText(ui::fromBytes(bytes));
 }
 
-void TForm7::showEvent(QShowEvent* event) {
+void ProgramUpdateWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
+        ui::guarded([this] { loadFeatures(); });
 }
 
-void TForm7::done(int result) {
+void ProgramUpdateWindow::done(int result) {
     // Closing the window abandons a request that is still running (the
     // features or the new program), so a stalled server cannot hold it open.
-    if (IdHTTP1.busy()) {
+    if (m_httpClient.busy()) {
         m_cancelled = true;
-        IdHTTP1.disconnect();
+        m_httpClient.disconnect();
     }
-    ui::guarded([this] { FormClose(); });
+    ui::guarded([this] { removeBackup(); });
     QDialog::done(result);
 }
 
-void TForm7::FormShow() {
+void ProgramUpdateWindow::loadFeatures() {
     const std::string url = update::updateServerUrl(m_platform, "features.fts");
     if (url.empty())
         return;
     m_cancelled = false;
     std::string features;
     try {
-        features = IdHTTP1.get(url);
+        features = m_httpClient.get(url);
     } catch (...) {
         if (m_cancelled)
             return; // the user closed the window: nothing to report
         throw;
     }
-    sMemo1->setPlainText(sMemo1->toPlainText() + lineBreaksAsLf(update::fromWindows1256(features)) +
-                         QLatin1Char('\n'));
+    featuresText->setPlainText(featuresText->toPlainText() +
+                               lineBreaksAsLf(update::fromWindows1256(features)) + QLatin1Char('\n'));
 }
 
-void TForm7::Button1Click() {
+void ProgramUpdateWindow::downloadUpdate() {
     if (m_downloading)
         return;
     const std::string exeFolder = m_platform.folders.exeFolder();
@@ -150,26 +153,26 @@ void TForm7::Button1Click() {
 
     m_downloading = true;
     m_cancelled = false;
-    Button1->setEnabled(false);
+    downloadButton->setEnabled(false);
     update::ScopeExit enable([this] {
         m_downloading = false;
-        Button1->setEnabled(true);
+        downloadButton->setEnabled(true);
     });
     try {
-        update::downloadSigned(IdHTTP1, m_platform.files, url, exeFolder + "upd/" + update::kProgramName,
+        update::downloadSigned(m_httpClient, m_platform.files, url, exeFolder + "upd/" + update::kProgramName,
                                update::updateKey(m_platform));
     } catch (...) {
-        IdHTTP1.disconnect();
+        m_httpClient.disconnect();
         if (m_cancelled)
             return; // the user closed the window: nothing to report
         throw;
     }
-    IdHTTP1.disconnect();
+    m_httpClient.disconnect();
     m_downloading = false;
     installNewProgram(exeFolder, runningProgram);
 }
 
-void TForm7::installNewProgram(const std::string& exeFolder, const std::string& runningProgram) {
+void ProgramUpdateWindow::installNewProgram(const std::string& exeFolder, const std::string& runningProgram) {
     Files& files = m_platform.files;
     const std::string program = exeFolder + update::kProgramName;
     const std::string backup = program + ".bak";
@@ -201,21 +204,21 @@ void TForm7::installNewProgram(const std::string& exeFolder, const std::string& 
         m_closeMainWindow();
 }
 
-void TForm7::FormClose() {
+void ProgramUpdateWindow::removeBackup() {
     const std::string backup = m_platform.folders.exeFolder() + update::kProgramName + ".bak";
     if (m_platform.files.fileExists(backup))
         m_platform.files.removeFile(backup);
 }
 
-void TForm7::IdHTTP1WorkBegin(http::WorkMode mode, std::int64_t announced) {
+void ProgramUpdateWindow::onDownloadBegin(http::WorkMode mode, std::int64_t announced) {
     m_progress->workBegin(mode, announced);
 }
 
-void TForm7::IdHTTP1Work(http::WorkMode mode, std::int64_t count) {
+void ProgramUpdateWindow::onDownloadProgress(http::WorkMode mode, std::int64_t count) {
     m_progress->work(mode, count);
 }
 
-void TForm7::IdHTTP1WorkEnd(http::WorkMode mode) {
+void ProgramUpdateWindow::onDownloadEnd(http::WorkMode mode) {
     m_progress->workEnd(mode);
 }
 

@@ -25,40 +25,40 @@ class DownloadProgress;
 
 // The update window: shows the server's version and its features, and
 // downloads the new program and puts it in place of the running one.
-class TForm7 : public QDialog {
+class ProgramUpdateWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm7(Platform& platform, QWidget* parent = nullptr);
-    ~TForm7() override;
+    explicit ProgramUpdateWindow(Platform& platform, QWidget* parent = nullptr);
+    ~ProgramUpdateWindow() override;
 
     // Called after a completed replacement to end the program.
     void setCloseMainWindow(std::function<void()> closeMainWindow);
 
-    // The server's version as received (its exact bytes); Label2 shows it.
+    // The server's version as received (its exact bytes); serverVersionLabel shows it.
     void setServerVersion(const std::string& bytes);
     const std::string& serverVersion() const { return m_serverVersion; }
 
     // Handlers.
-    void FormShow();
-    void Button1Click();
-    void FormClose();
-    void IdHTTP1WorkBegin(http::WorkMode mode, std::int64_t announced);
-    void IdHTTP1Work(http::WorkMode mode, std::int64_t count);
-    void IdHTTP1WorkEnd(http::WorkMode mode);
+    void loadFeatures();
+    void downloadUpdate();
+    void removeBackup();
+    void onDownloadBegin(http::WorkMode mode, std::int64_t announced);
+    void onDownloadProgress(http::WorkMode mode, std::int64_t count);
+    void onDownloadEnd(http::WorkMode mode);
 
     // True while the new program is being downloaded.
     bool downloading() const { return m_downloading; }
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QGroupBox* sGroupBox1 = nullptr;
-    QPlainTextEdit* sMemo1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    ui::Gauge* sGauge1 = nullptr;
-    ui::PanelStatusBar* sStatusBar1 = nullptr;
+    QLabel* versionCaptionLabel = nullptr;
+    QLabel* serverVersionLabel = nullptr;
+    QGroupBox* featuresGroup = nullptr;
+    QPlainTextEdit* featuresText = nullptr;
+    QPushButton* downloadButton = nullptr;
+    ui::Gauge* progressGauge = nullptr;
+    ui::PanelStatusBar* statusBar = nullptr;
 
-    http::Client IdHTTP1;
-    std::unique_ptr<http::AntiFreeze> IdAntiFreeze1;
+    http::Client m_httpClient;
+    std::unique_ptr<http::AntiFreeze> m_antiFreeze;
 
 protected:
     void showEvent(QShowEvent* event) override;
