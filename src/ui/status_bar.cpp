@@ -4,8 +4,8 @@
 
 namespace velmora::ui {
 
-PanelStatusBar::PanelStatusBar(const std::vector<int>& widths, QWidget* parent) : QStatusBar(parent)
-{
+PanelStatusBar::PanelStatusBar(const std::vector<int>& widths, QWidget* parent)
+    : QStatusBar(parent) {
     setSizeGripEnabled(false);
     for (int w : widths) {
         auto* panel = new QLabel(this);
@@ -18,18 +18,15 @@ PanelStatusBar::PanelStatusBar(const std::vector<int>& widths, QWidget* parent) 
     }
 }
 
-void PanelStatusBar::setPanelText(int index, const QString& text)
-{
+void PanelStatusBar::setPanelText(int index, const QString& text) {
     m_panels.at(static_cast<std::size_t>(index))->setText(text);
 }
 
-QString PanelStatusBar::panelText(int index) const
-{
+QString PanelStatusBar::panelText(int index) const {
     return m_panels.at(static_cast<std::size_t>(index))->text();
 }
 
-int PanelStatusBar::panelWidth(int index) const
-{
+int PanelStatusBar::panelWidth(int index) const {
     return m_panels.at(static_cast<std::size_t>(index))->width();
 }
 
