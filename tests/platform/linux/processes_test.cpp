@@ -58,10 +58,10 @@ TEST_F(ProcFixture, ImageNamesComeFromTheProgramLinkOrTheCommandName) {
     const std::string longName(300, 'v');
     process("101", "/usr/bin/vlc", "vlc\n", "101 (vlc) S 1 101");
     process("102", "/opt/player/vlc (deleted)", "vlc\n");
-    process("103", nullptr, "Wget\n");                        // link not readable: the command name
-    process("104", nullptr, nullptr);                         // nothing readable: left out
-    process("105", ("/x/" + longName).c_str(), nullptr);      // longer than any Windows name
-    process("106", nullptr, "vlc\n", "106 (vlc) Z 1"); // ended: no program link, waits to be collected
+    process("103", nullptr, "Wget\n");                   // link not readable: the command name
+    process("104", nullptr, nullptr);                    // nothing readable: left out
+    process("105", ("/x/" + longName).c_str(), nullptr); // longer than any Windows name
+    process("106", nullptr, "vlc\n", "106 (vlc) Z 1");   // ended: no program link, waits to be collected
     process("107", nullptr, "kworker/0:1\n");
     process("108", "/usr/bin/tricky", nullptr, "108 (a) Z (b) S 1"); // ')' inside the command name
     process("109", nullptr, nullptr);
