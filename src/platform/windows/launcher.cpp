@@ -60,7 +60,10 @@ const char* orNull(const std::string& text) {
 void WindowsLauncher::launch(const std::string& program, const std::string& parameters,
                              const std::string& workingFolder) {
     const std::string file = findProgram(program);
-    if (file.empty())
+    // A working folder that does not exist starts nothing, as CreateProcess refuses it.
+    const DWORD folder =
+        workingFolder.empty() ? FILE_ATTRIBUTE_DIRECTORY : ::GetFileAttributesA(workingFolder.c_str());
+    if (file.empty() || folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return;
     ::ShellExecuteA(nullptr, nullptr, file.c_str(), orNull(parameters), orNull(workingFolder), SW_SHOWNORMAL);
 }
@@ -82,7 +85,8 @@ std::string WindowsLauncher::findProgram(const std::string& program) const {
     for (const Installed& installed : kInstalled) {
         if (::lstrcmpiA(program.c_str(), installed.name) != 0)
             continue;
-        const std::string programFiles = WindowsFolders().programFilesFolder();
+        const std::string programFiles =
+            m_programFiles.empty() ? WindowsFolders().programFilesFolder() : m_programFiles;
         if (!programFiles.empty() && isFile(programFiles + installed.file))
             return programFiles + installed.file;
     }

@@ -47,6 +47,9 @@ public:
 // string as it is: on Windows the started program splits it itself.
 class WindowsLauncher : public Launcher {
 public:
+    // `programFiles`: the program files folder to look in; empty: the shell's.
+    explicit WindowsLauncher(std::string programFiles = {})
+        : m_programFiles(std::move(programFiles)) {}
     void launch(const std::string& program, const std::string& parameters,
                 const std::string& workingFolder) override;
     void shellOpen(const std::string& target) override;
@@ -56,6 +59,9 @@ public:
     // files folder (the player and the recorder), else the first file of that
     // name, ".exe" added when it has no extension, in an absolute folder of PATH.
     std::string findProgram(const std::string& program) const override;
+
+private:
+    std::string m_programFiles;
 };
 
 // The "Version" value of HKEY_LOCAL_MACHINE\SOFTWARE\VideoLAN\VLC (or of

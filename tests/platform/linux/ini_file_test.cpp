@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
+using namespace std::string_literals;
 using velmora::readProfileString;
 using velmora::writeProfileString;
 using velmora::testing::ScratchFolder;
@@ -28,6 +30,37 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 }
 
 } // namespace
+
+// Our writer keeps every line it does not change as it was: blank lines, line
+// ends, a missing final line break and bytes that are no text. (The Windows
+// profile functions write the whole file anew.)
+TEST(IniWrite, KeepsTheFilesOwnLines) {
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* key;
+        std::string value;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"blank line before the next section kept", "[Settings]\r\nIP=1\r\n\r\n[Other]\r\nx=y\r\n",
+         "Settings", "Pass", "p", "[Settings]\r\nIP=1\r\nPass=p\r\n\r\n[Other]\r\nx=y\r\n"},
+        {"no final line break, key replaced", "[Settings]\r\nIP=1", "Settings", "IP", "2",
+         "[Settings]\r\nIP=2"},
+        {"LF-only file keeps its lines", "[Settings]\nIP=1\n", "Settings", "IP", "2", "[Settings]\nIP=2\n"},
+        {"binary garbage kept", "\x00\xFF\r\n[Settings]\r\nIP=1\r\n"s, "Settings", "IP", "2",
+         "\x00\xFF\r\n[Settings]\r\nIP=2\r\n"s},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        const std::string path = folder.path() + "config.ini";
+        writeBytes(path, c.before);
+        writeProfileString(path, c.section, c.key, c.value);
+        EXPECT_EQ(readBytes(path), c.after) << c.what;
+        EXPECT_EQ(readProfileString(path, c.section, c.key), c.value) << c.what << ": reads back";
+    }
+}
 
 TEST(IniWrite, NewFileIsForItsOwnerOnlyAndAnExistingFileKeepsItsMode) {
     ScratchFolder folder;
