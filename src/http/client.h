@@ -4,6 +4,7 @@
 // internals but keeps these names and meanings.
 
 #include "platform/failure.h"
+#include "platform/output_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,9 +75,8 @@ public:
     void truncate() override;
 
 private:
-    int m_fd = -1;
+    OutputFile m_file;
     std::int64_t m_pos = 0;
-    std::string m_path;
 };
 
 class Client;

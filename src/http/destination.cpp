@@ -1,11 +1,6 @@
 #include "http/client.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmora::http {
 
@@ -45,16 +40,9 @@ void MemoryDestination::truncate() {
 }
 
 FileDestination::FileDestination(const std::string& path)
-    : m_path(path) {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_fd < 0)
-        throw IoFailure("Cannot create file \"" + path + "\". " + std::strerror(errno));
-}
+    : m_file(path) {}
 
-FileDestination::~FileDestination() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+FileDestination::~FileDestination() = default;
 
 std::int64_t FileDestination::position() const {
     return m_pos;
@@ -63,32 +51,18 @@ std::int64_t FileDestination::position() const {
 void FileDestination::seek(std::int64_t position) {
     if (position == m_pos)
         return;
-    if (::lseek(m_fd, position, SEEK_SET) < 0)
-        throw IoFailure("Cannot seek in file \"" + m_path + "\". " + std::strerror(errno));
+    m_file.seek(position);
     m_pos = position;
 }
 
 void FileDestination::write(const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(m_fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoFailure("Cannot write file \"" + m_path + "\". " + std::strerror(errno));
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        m_pos += n;
-    }
+    m_file.write(data, size);
+    m_pos += static_cast<std::int64_t>(size);
 }
 
 void FileDestination::truncate() {
-    struct stat st {};
     // Only a regular file can be cut; a device or a pipe simply ends here.
-    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > m_pos) {
-        if (::ftruncate(m_fd, m_pos) != 0)
-            throw IoFailure("Cannot write file \"" + m_path + "\". " + std::strerror(errno));
-    }
+    m_file.truncate(m_pos);
 }
 
 } // namespace velmora::http

@@ -1,18 +1,11 @@
 #include "http/socket.h"
 
+#include "http/socket_system.h"
 #include "http/url.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace velmora::http {
 
@@ -103,6 +96,26 @@ const char* socketErrorText(int code) {
     }
 }
 
+// 127.0.0.1 in network order.
+const unsigned int kLoopback = [] {
+    const unsigned char bytes[4] = {127, 0, 0, 1};
+    unsigned int address;
+    std::memcpy(&address, bytes, 4);
+    return address;
+}();
+
+bool sameLetters(const std::string& a, const char* b) {
+    const std::size_t size = std::strlen(b);
+    if (a.size() != size)
+        return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
 constexpr int kConnectStepMs = 125;
 constexpr int kConnectLimitMs = 120000;
 
@@ -114,141 +127,31 @@ AntiFreeze* activeAntiFreeze() {
     return nullptr;
 }
 
-int pollOnce(int fd, short events, int timeoutMs) {
-    pollfd p{fd, events, 0};
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int r = ::poll(&p, 1, timeoutMs);
-        if (r >= 0)
-            return r;
-        if (errno != EINTR)
-            throw SocketError(socketErrorFromErrno(errno));
-        if (timeoutMs >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            timeoutMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-        }
-    }
-}
-
 } // namespace
 
 std::string socketErrorMessage(int code) {
     return "Socket Error # " + std::to_string(code) + "\r\n" + socketErrorText(code);
 }
 
-int socketErrorFromErrno(int err) {
-    switch (err) {
-    case EINTR:
-        return 10004;
-    case EBADF:
-        return 10009;
-    case EACCES:
-    case EPERM:
-        return 10013;
-    case EFAULT:
-        return 10014;
-    case EINVAL:
-        return 10022;
-    case EMFILE:
-    case ENFILE:
-        return 10024;
-    case EAGAIN:
-        return 10035;
-    case EINPROGRESS:
-        return 10036;
-    case EALREADY:
-        return 10037;
-    case ENOTSOCK:
-        return 10038;
-    case EDESTADDRREQ:
-        return 10039;
-    case EMSGSIZE:
-        return 10040;
-    case EPROTOTYPE:
-        return 10041;
-    case ENOPROTOOPT:
-        return 10042;
-    case EPROTONOSUPPORT:
-        return 10043;
-    case ESOCKTNOSUPPORT:
-        return 10044;
-    case EOPNOTSUPP:
-        return 10045;
-    case EPFNOSUPPORT:
-        return 10046;
-    case EAFNOSUPPORT:
-        return 10047;
-    case EADDRINUSE:
-        return 10048;
-    case EADDRNOTAVAIL:
-        return 10049;
-    case ENETDOWN:
-        return 10050;
-    case ENETUNREACH:
-        return 10051;
-    case ENETRESET:
-        return 10052;
-    case ECONNABORTED:
-        return 10053;
-    case ECONNRESET:
-    case EPIPE:
-        return 10054;
-    case ENOBUFS:
-    case ENOMEM:
-        return 10055;
-    case EISCONN:
-        return 10056;
-    case ENOTCONN:
-        return 10057;
-    case ESHUTDOWN:
-        return 10058;
-    case ETOOMANYREFS:
-        return 10059;
-    case ETIMEDOUT:
-        return 10060;
-    case ECONNREFUSED:
-        return 10061;
-    case ELOOP:
-        return 10062;
-    case ENAMETOOLONG:
-        return 10063;
-    case EHOSTDOWN:
-        return 10064;
-    case EHOSTUNREACH:
-        return 10065;
-    case ENOTEMPTY:
-        return 10066;
-    default:
-        return err;
-    }
-}
-
 unsigned int resolveHost(const std::string& host) {
-    if (strcasecmp(host.c_str(), "localhost") == 0)
-        return htonl(INADDR_LOOPBACK);
+    if (sameLetters(host, "localhost"))
+        return kLoopback;
     unsigned char quad[4];
     if (isDottedQuad(host, &quad)) {
         unsigned int address;
         std::memcpy(&address, quad, 4);
         return address;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
     // Every resolver failure (unknown name, no address, no answer) reads as an unknown host.
-    if (host.empty() || host.find('\0') != std::string::npos ||
-        ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+    unsigned int address = 0;
+    if (host.empty() || host.find('\0') != std::string::npos || !system::lookUpHost(host, address))
         throw SocketError(kErrHostNotFound);
-    unsigned int address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    ::freeaddrinfo(found);
     return address;
 }
 
 Socket::~Socket() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd != kNoSocket)
+        system::closeSocket(m_fd, false);
 }
 
 void Socket::connect(const std::string& host, int port) {
@@ -256,20 +159,13 @@ void Socket::connect(const std::string& host, int port) {
     unsigned int address = resolveHost(host);
     if (port < 0 || port > 65535)
         throw SocketError(10049);
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw SocketError(socketErrorFromErrno(errno));
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<unsigned short>(port));
-    sa.sin_addr.s_addr = address;
-    int r = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    if (r != 0 && errno != EINPROGRESS) {
-        int err = errno;
-        ::close(fd);
-        throw SocketError(socketErrorFromErrno(err));
+    Handle fd = system::openStream();
+    const int started = system::startConnect(fd, address, port);
+    if (started != 0 && started != kErrWouldBlock) {
+        system::closeSocket(fd, false);
+        throw SocketError(started);
     }
-    if (r != 0) {
+    if (started != 0) {
         try {
             if (AntiFreeze* af = activeAntiFreeze()) {
                 // Steps of 125 ms, keeping the windows alive after each, for two minutes at most.
@@ -278,65 +174,56 @@ void Socket::connect(const std::string& host, int port) {
                     step = 1;
                 auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectLimitMs);
                 for (;;) {
-                    if (pollOnce(fd, POLLOUT, step) > 0)
+                    if (system::waitConnectDone(fd, step))
                         break;
                     if (AntiFreeze* now = activeAntiFreeze())
                         now->process();
-                    if (std::chrono::steady_clock::now() >= deadline) {
-                        ::close(fd);
-                        fd = -1;
+                    if (std::chrono::steady_clock::now() >= deadline)
                         throw Error("Connect timed out.");
-                    }
                 }
             } else {
-                pollOnce(fd, POLLOUT, -1);
+                system::waitConnectDone(fd, -1);
             }
         } catch (...) {
-            if (fd >= 0)
-                ::close(fd);
+            system::closeSocket(fd, false);
             throw;
         }
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
-            err = errno;
-        if (err != 0) {
-            ::close(fd);
-            throw SocketError(socketErrorFromErrno(err));
+        if (const int err = system::connectOutcome(fd); err != 0) {
+            system::closeSocket(fd, false);
+            throw SocketError(err);
         }
     }
-    // Blocking from here on: reads that may wait for the windows pass MSG_DONTWAIT and poll.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    system::connected(fd);
     m_fd = fd;
 }
 
 void Socket::sendAll(const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        if (m_fd < 0)
+        if (m_fd == kNoSocket)
             throw Error(kNotConnected);
-        ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        int code = 0;
+        const long n = system::sendSome(m_fd, bytes.data() + sent, bytes.size() - sent, code);
         if (n >= 0) {
             sent += static_cast<std::size_t>(n);
             continue;
         }
-        if (errno == EINTR)
+        if (code == kErrInterrupted)
             continue;
-        if (errno == EAGAIN) {
-            pollOnce(m_fd, POLLOUT, -1);
+        if (code == kErrWouldBlock) {
+            system::waitReady(m_fd, true, -1);
             continue;
         }
-        int code = socketErrorFromErrno(errno);
         if (code == kErrConnAborted || code == kErrConnReset || code == kErrShutdown)
             close();
         throw SocketError(code);
     }
 }
 
-bool Socket::pollFor(short events, int timeoutMs) {
+bool Socket::waitFor(bool writing, int timeoutMs) {
     AntiFreeze* af = activeAntiFreeze();
     if (!af)
-        return pollOnce(m_fd, events, timeoutMs) > 0;
+        return system::waitReady(m_fd, writing, timeoutMs);
     int slice = af->idleTimeOutMs > 0 ? af->idleTimeOutMs : 1;
     // A limit is cut into slices, the first one taking the remainder.
     int left = timeoutMs;
@@ -350,48 +237,48 @@ bool Socket::pollFor(short events, int timeoutMs) {
                 wait = slice;
             left -= wait;
         }
-        if (pollOnce(m_fd, events, wait) > 0)
+        if (system::waitReady(m_fd, writing, wait))
             return true;
         if (AntiFreeze* now = activeAntiFreeze())
             now->process();
         // A handler run meanwhile may have closed this connection.
-        if (m_fd < 0)
+        if (m_fd == kNoSocket)
             throw Error(kClosedGracefully);
     }
 }
 
 bool Socket::waitReadable(int timeoutMs) {
-    if (m_fd < 0)
+    if (m_fd == kNoSocket)
         throw Error(kNotConnected);
-    return pollFor(POLLIN, timeoutMs);
+    return waitFor(false, timeoutMs);
 }
 
 long Socket::receive(char* data, std::size_t size, int timeoutMs) {
     for (;;) {
-        if (m_fd < 0)
+        if (m_fd == kNoSocket)
             throw Error(kNotConnected);
         // Without a limit and without windows to keep alive, simply block in the read.
-        const bool blocking = timeoutMs < 0 && !activeAntiFreeze();
-        ssize_t n = ::recv(m_fd, data, size, blocking ? 0 : MSG_DONTWAIT);
+        const bool block = timeoutMs < 0 && !activeAntiFreeze();
+        int code = 0;
+        const long n = system::receiveSome(m_fd, data, size, block, code);
         if (n >= 0)
-            return static_cast<long>(n);
-        if (errno == EINTR)
+            return n;
+        if (code == kErrInterrupted)
             continue;
-        if (errno == EAGAIN) {
-            if (!pollFor(POLLIN, timeoutMs))
+        if (code == kErrWouldBlock) {
+            if (!waitFor(false, timeoutMs))
                 return -1;
             continue;
         }
-        throw SocketError(socketErrorFromErrno(errno));
+        throw SocketError(code);
     }
 }
 
 void Socket::close() {
-    if (m_fd < 0)
+    if (m_fd == kNoSocket)
         return;
-    ::shutdown(m_fd, SHUT_WR);
-    ::close(m_fd);
-    m_fd = -1;
+    system::closeSocket(m_fd, true);
+    m_fd = kNoSocket;
 }
 
 } // namespace velmora::http

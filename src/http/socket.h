@@ -3,12 +3,15 @@
 #include "http/client.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace velmora::http {
 
 // Error numbers of the socket interface the messages use (WinSock numbering).
 enum : int {
+    kErrInterrupted = 10004,
+    kErrWouldBlock = 10035,
     kErrConnAborted = 10053,
     kErrConnReset = 10054,
     kErrShutdown = 10058,
@@ -17,8 +20,6 @@ enum : int {
 
 // "Socket Error # N\r\ntext".
 std::string socketErrorMessage(int code);
-// The socket error number of a Linux errno value.
-int socketErrorFromErrno(int err);
 
 // A failed send, receive, resolve or connect, with its socket error number.
 class SocketError : public Error {
@@ -48,12 +49,16 @@ public:
 // A TCP connection. While it waits it keeps the anti-freeze in effect running.
 class Socket : public Transport {
 public:
+    // The system's handle of a socket (a descriptor, or a WinSock SOCKET).
+    using Handle = std::intptr_t;
+    static constexpr Handle kNoSocket = -1;
+
     Socket() = default;
     ~Socket() override;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd != kNoSocket; }
     // Resolves `host` and connects to it; throws SocketError or Error("Connect timed out.").
     void connect(const std::string& host, int port);
     // Sends every byte; throws SocketError (closing on an aborted, reset or shut down connection).
@@ -65,8 +70,8 @@ public:
     void close();
 
 private:
-    bool pollFor(short events, int timeoutMs);
-    int m_fd = -1;
+    bool waitFor(bool writing, int timeoutMs);
+    Handle m_fd = kNoSocket;
 };
 
 // Resolves a host to an IPv4 address in network order; throws SocketError 11001.

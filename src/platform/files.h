@@ -14,8 +14,9 @@ struct FolderEntry {
     std::uint64_t size = 0;
 };
 
-// File and folder operations. Paths use '/'. The boolean results are the
-// success of the operation; callers that ignore them may do so.
+// File and folder operations. Paths use '/' (Windows takes '\' as well). The
+// boolean results are the success of the operation; callers that ignore them
+// may do so.
 class Files {
 public:
     virtual ~Files() = default;

@@ -4,19 +4,20 @@
 
 namespace velmora {
 
-// Folder lookups. Every folder ends with '/', except the program files folder.
+// Folder lookups. Every folder ends with the system's separator ('/', or '\'
+// on Windows), except the program files folder.
 class Folders {
 public:
     virtual ~Folders() = default;
-    // Folder of the running executable, links resolved, with a trailing '/'.
+    // Folder of the running executable, links resolved, with its separator.
     virtual std::string exeFolder() const = 0;
     // Full path of the running executable.
     virtual std::string exePath() const = 0;
     // The program files folder, without trailing '/'; empty when unknown.
     virtual std::string programFilesFolder() const = 0;
-    // The temporary folder, with a trailing '/'.
+    // The user's temporary folder, with its separator.
     virtual std::string tempFolder() const = 0;
-    // The per-user application data folder, with a trailing '/'; empty when unknown.
+    // The per-user application data folder, with its separator; empty when unknown.
     virtual std::string appDataFolder() const = 0;
 };
 

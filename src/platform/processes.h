@@ -11,6 +11,10 @@ struct ProcessEntry {
     std::string image; // image file name as the system reports it
 };
 
+// The image name the system lists a program file of this name under: the name
+// itself on Linux, the name with ".exe" on Windows.
+std::string imageNameOf(const std::string& program);
+
 // The running processes and their termination.
 class Processes {
 public:

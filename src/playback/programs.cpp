@@ -2,6 +2,11 @@
 
 namespace velmora {
 
+const std::string kPlayerImage = imageNameOf("vlc");
+const std::string kSecondPlayerImage = imageNameOf("Tivra");
+const std::string kRecorderImage = imageNameOf("wget");
+const std::string kRecorderImageAtClose = imageNameOf("Wget");
+
 namespace {
 
 char upper(char c) {

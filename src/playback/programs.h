@@ -13,13 +13,14 @@ namespace velmora {
 inline constexpr const char* kPlayerProgram = "vlc";
 inline constexpr const char* kRecorderProgram = "wget";
 
-// Image names the process reaper is called with. The second player program is
+// Image names the process reaper is called with, as the system lists the
+// programs ("vlc", or "vlc.exe" on Windows). The second player program is
 // always stopped together with the player; the close handler writes the
 // recorder's name with a capital letter (names compare without case).
-inline constexpr const char* kPlayerImage = "vlc";
-inline constexpr const char* kSecondPlayerImage = "Tivra";
-inline constexpr const char* kRecorderImage = "wget";
-inline constexpr const char* kRecorderImageAtClose = "Wget";
+extern const std::string kPlayerImage;
+extern const std::string kSecondPlayerImage;
+extern const std::string kRecorderImage;
+extern const std::string kRecorderImageAtClose;
 
 // The player is started without a control interface: only its video window.
 inline constexpr const char* kPlayerInterface = "-I dummy ";

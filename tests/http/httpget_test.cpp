@@ -6,7 +6,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/wait.h>
+
+#include "test_system.h"
 
 namespace velmora::http::test {
 namespace {
@@ -17,16 +18,8 @@ struct Outcome {
 };
 
 Outcome httpget(const std::string& arguments) {
-    Outcome run;
-    std::FILE* pipe = ::popen((std::string(HTTPGET_PATH) + " " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        run.out.append(buf, n);
-    int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const auto run = velmora::testing::runProgram(HTTPGET_PATH, arguments);
+    return {run.exitCode, run.out};
 }
 
 std::string readFile(const std::string& path) {

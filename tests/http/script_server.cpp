@@ -1,19 +1,18 @@
 #include "script_server.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
+#include "test_system.h"
+
 #include <chrono>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace velmora::http::test {
 
+using namespace velmora::testing;
+
 namespace {
 constexpr int kPatienceMs = 10000;
-}
+// How often the server looks whether it is to stop while it waits for a connection.
+constexpr int kStopCheckMs = 50;
+} // namespace
 
 std::string Peer::readRequest() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
@@ -27,11 +26,10 @@ std::string Peer::readRequest() {
         int left = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                 .count());
-        pollfd p{m_fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&p, 1, left) <= 0)
+        if (left <= 0 || waitReadable(m_fd, left) <= 0)
             return {};
         char buf[4096];
-        ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        long n = receiveSome(m_fd, buf, sizeof buf);
         if (n <= 0)
             return {};
         m_pending.append(buf, static_cast<std::size_t>(n));
@@ -40,7 +38,7 @@ std::string Peer::readRequest() {
 
 void Peer::send(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        long n = sendSome(m_fd, bytes.data(), bytes.size());
         if (n <= 0)
             return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -57,12 +55,12 @@ void Peer::sendEndless(char fill) {
     std::string block(8192, fill);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{m_fd, POLLOUT, 0};
-        if (::poll(&p, 1, 100) < 0 || (p.revents & (POLLERR | POLLHUP)))
+        const int ready = waitWritable(m_fd, 100);
+        if (ready < 0)
             return;
-        if (!(p.revents & POLLOUT))
+        if (ready == 0)
             continue;
-        if (::send(m_fd, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+        if (sendSome(m_fd, block.data(), block.size(), true) < 0)
             return;
     }
 }
@@ -77,11 +75,10 @@ bool Peer::waitForClose() {
         int left = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                 .count());
-        pollfd p{m_fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&p, 1, left) <= 0)
+        if (left <= 0 || waitReadable(m_fd, left) <= 0)
             return false;
         char buf[4096];
-        ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        long n = receiveSome(m_fd, buf, sizeof buf);
         if (n <= 0)
             return true;
         m_pending.append(buf, static_cast<std::size_t>(n));
@@ -89,44 +86,26 @@ bool Peer::waitForClose() {
 }
 
 void Peer::close() {
-    if (m_fd >= 0)
-        ::shutdown(m_fd, SHUT_WR);
+    if (m_fd != kNoTestSocket)
+        shutdownSending(m_fd);
 }
 
 ScriptServer::ScriptServer(Handler handler, const std::string& address, int port)
     : m_handler(std::move(handler))
     , m_address(address) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<unsigned short>(port));
-    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return;
-    }
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    m_port = ntohs(sa.sin_port);
-    m_listen = fd;
-    if (::pipe(m_wake) != 0)
-        m_wake[0] = m_wake[1] = -1;
-    m_thread = std::thread([this] { serve(); });
+    m_listen = listenOn(address, port, m_port);
+    if (m_listen != kNoTestSocket)
+        m_thread = std::thread([this] { serve(); });
 }
 
 ScriptServer::~ScriptServer() {
-    if (m_listen < 0)
+    if (m_listen == kNoTestSocket)
         return;
-    if (m_wake[1] >= 0)
-        (void)::write(m_wake[1], "x", 1);
-    if (int active = m_active.load(); active >= 0)
-        ::shutdown(active, SHUT_RDWR);
+    m_stop = true;
+    if (TestSocket active = m_active.load(); active != kNoTestSocket)
+        shutdownBoth(active);
     m_thread.join();
-    ::close(m_listen);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
+    closeSocket(m_listen);
 }
 
 std::string ScriptServer::url(const std::string& path) const {
@@ -140,16 +119,16 @@ std::vector<std::string> ScriptServer::requests() const {
 
 void ScriptServer::serve() {
     for (int index = 0;; ++index) {
-        pollfd p[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno == EINTR)
-            continue;
-        if (p[1].revents)
+        int ready = 0;
+        while (!m_stop && (ready = waitReadable(m_listen, kStopCheckMs)) == 0) {
+        }
+        if (m_stop)
             return;
-        int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        if (ready < 0)
             continue;
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const TestSocket fd = acceptConnection(m_listen);
+        if (fd == kNoTestSocket)
+            continue;
         m_active = fd;
         ++m_connections;
         {
@@ -159,8 +138,8 @@ void ScriptServer::serve() {
             });
             m_handler(peer, index);
         }
-        m_active = -1;
-        ::close(fd);
+        m_active = kNoTestSocket;
+        closeSocket(fd);
     }
 }
 

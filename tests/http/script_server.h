@@ -3,6 +3,8 @@
 // A loopback HTTP server that plays a script: it sends exact bytes and records the exact request
 // bytes it receives. Connections are served one after the other on one thread.
 
+#include "test_system.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -15,7 +17,7 @@ namespace velmora::http::test {
 
 class Peer {
 public:
-    Peer(int fd, std::function<void(const std::string&)> record)
+    Peer(testing::TestSocket fd, std::function<void(const std::string&)> record)
         : m_fd(fd)
         , m_record(std::move(record)) {}
     // Reads one request up to and including its empty line; empty when the client closed first
@@ -32,7 +34,7 @@ public:
     void close();
 
 private:
-    int m_fd;
+    testing::TestSocket m_fd;
     std::string m_pending;
     std::function<void(const std::string&)> m_record;
 };
@@ -46,7 +48,7 @@ public:
     ScriptServer(const ScriptServer&) = delete;
     ScriptServer& operator=(const ScriptServer&) = delete;
 
-    bool listening() const { return m_listen >= 0; }
+    bool listening() const { return m_listen != testing::kNoTestSocket; }
     int port() const { return m_port; }
     // "http://127.0.0.1:PORT" + path
     std::string url(const std::string& path) const;
@@ -58,11 +60,11 @@ private:
 
     Handler m_handler;
     std::string m_address;
-    int m_listen = -1;
+    testing::TestSocket m_listen = testing::kNoTestSocket;
     int m_port = 0;
-    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
-    std::atomic<int> m_active{-1};
+    std::atomic<testing::TestSocket> m_active{testing::kNoTestSocket};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
     std::thread m_thread;

@@ -2,10 +2,9 @@
 
 #include "fake_platform.h"
 #include "platform/failure.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <fstream>
 #include <iterator>
@@ -88,10 +87,10 @@ TEST(LockTest, PlainCaseSensitiveSubstringOfTheListText) {
 class LockListFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        path = lock_list::path(dir.path().toStdString() + "/");
+        ASSERT_FALSE(dir.path().empty());
+        path = lock_list::path(dir.path());
     }
-    QTemporaryDir dir;
+    testing::ScratchFolder dir;
     testing::FakePlatform fake;
     Files& files = fake.platform.files;
     std::string path;
@@ -121,7 +120,7 @@ TEST_F(LockListFile, ReadingNormalizesBreaksAndFailsWhenTheListIsMissing) {
 }
 
 TEST_F(LockListFile, CreationFailureIsReported) {
-    const std::string nowhere = lock_list::path(dir.path().toStdString() + "/missing-folder/");
+    const std::string nowhere = lock_list::path(dir.path() + "missing-folder/");
     EXPECT_THROW(lock_list::createIfMissing(files, nowhere), IoFailure);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/linux/linux_platform.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,14 @@
 namespace velmora {
 namespace {
 
-using linuxos::LinuxClock;
+// The system's clock.
+Clock& systemClock() {
+    return systemPlatform().clock;
+}
 
 TEST(Clock, DaysValueCountsLocalTimeFromTheEndOf1899) {
     using namespace std::chrono;
-    LinuxClock clock;
+    Clock& clock = systemClock();
     // Read both within one second; try again when a second boundary fell between.
     for (int attempt = 0; attempt < 5; ++attempt) {
         const LocalTime before = clock.localTime();
@@ -35,7 +38,7 @@ TEST(Clock, DaysValueCountsLocalTimeFromTheEndOf1899) {
 }
 
 TEST(Clock, SleepLastsAtLeastTheAskedTime) {
-    LinuxClock clock;
+    Clock& clock = systemClock();
     const auto start = std::chrono::steady_clock::now();
     clock.sleepMs(120);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(120));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -427,8 +430,13 @@ TEST(PlayerProfile, MissingFolderFailsWithThePathAndTheCause) {
         std::string cause;
     };
     writeBytes(folder.file("plainfile"), "x");
+    // A file under a plain file: Linux says "Not a directory", Windows that the path is not there.
+    errno = 0;
+    if (std::FILE* probe = std::fopen(folder.file("plainfile/probe").c_str(), "wb"))
+        std::fclose(probe);
+    const std::string underAFile = std::strerror(errno);
     const std::vector<Case> cases = {{folder.path() + "vlc/", "No such file or directory"},
-                                     {folder.path() + "plainfile/", "Not a directory"}};
+                                     {folder.path() + "plainfile/", underAFile}};
     for (const Case& c : cases) {
         try {
             writePlayerProfile(c.profileFolder, "Desktop");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -13,10 +14,18 @@ namespace velmora::testing {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-settings-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
+        std::mt19937_64 random(std::random_device{}());
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const auto folder = std::filesystem::temp_directory_path() /
+                                ("velmora-settings-" + std::to_string(random() % 1000000000));
+            std::error_code ec;
+            if (std::filesystem::create_directory(folder, ec))
+                m_path = folder.string() + "/";
+        }
+        if (m_path.empty())
             throw std::runtime_error("cannot create a temporary folder");
-        m_path = pattern + "/";
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
     }
     ~TempFolder() {
         std::error_code ec;

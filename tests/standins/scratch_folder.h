@@ -1,7 +1,9 @@
 #pragma once
 
-#include <cstdlib>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace velmora::testing {
@@ -10,9 +12,20 @@ namespace velmora::testing {
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern + "/";
+        std::mt19937_64 random(
+            std::random_device{}() ^
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        const auto temp = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const auto folder = temp / ("velmora-" + std::to_string(random() % 1000000000));
+            std::error_code ec;
+            if (!std::filesystem::create_directory(folder, ec))
+                continue;
+            // Closed to other users, as a private temp folder is.
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, ec);
+            m_path = folder.string() + static_cast<char>(std::filesystem::path::preferred_separator);
+        }
     }
     ~ScratchFolder() {
         std::error_code ignored;
@@ -21,7 +34,7 @@ public:
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
-    // With a trailing '/'.
+    // With a trailing separator ('/', or '\' on Windows).
     const std::string& path() const { return m_path; }
 
 private:

@@ -1,7 +1,8 @@
 #include "standin_log.h"
 
+#include "test_system.h"
+
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -59,6 +60,8 @@ public:
                     result.cwd = *value;
                 else if (*key == "stdin")
                     result.stdinTarget = *value;
+                else if (*key == "command_line")
+                    result.commandLine = *value;
             } else {
                 auto value = integer();
                 if (!value)
@@ -141,13 +144,6 @@ private:
     std::size_t m_at = 0;
 };
 
-void restore(const char* name, bool had, const std::string& value) {
-    if (had)
-        ::setenv(name, value.c_str(), 1);
-    else
-        ::unsetenv(name);
-}
-
 } // namespace
 
 std::vector<StandinRun> readStandinLog(const std::string& logFile) {
@@ -171,18 +167,6 @@ std::vector<StandinRun> waitForStandinRuns(const std::string& logFile, std::size
     }
 }
 
-bool processEnded(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string content;
-    if (!std::getline(stat, content))
-        return true;
-    const auto paren = content.find_last_of(')');
-    if (paren == std::string::npos || paren + 2 >= content.size())
-        return true;
-    const char state = content[paren + 2];
-    return state == 'Z' || state == 'X';
-}
-
 bool waitForProcessEnd(int pid, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!processEnded(pid) && std::chrono::steady_clock::now() < deadline)
@@ -204,16 +188,16 @@ StandinSession::StandinSession(std::string logFile)
         m_hadLog = true;
         m_oldLog = log;
     }
-    ::setenv("PATH", (folder() + (m_hadPath ? ":" + m_oldPath : std::string())).c_str(), 1);
-    ::setenv("VELMORA_STANDIN_LOG", m_logFile.c_str(), 1);
+    setEnvironment("PATH", folder() + (m_hadPath ? pathListSeparator() + m_oldPath : std::string()));
+    setEnvironment("VELMORA_STANDIN_LOG", m_logFile);
 }
 
 StandinSession::~StandinSession() {
     for (const auto& run : readStandinLog(m_logFile))
         if (run.pid > 0 && !processEnded(run.pid))
-            ::kill(run.pid, SIGTERM);
-    restore("PATH", m_hadPath, m_oldPath);
-    restore("VELMORA_STANDIN_LOG", m_hadLog, m_oldLog);
+            endProcess(run.pid);
+    setEnvironment("PATH", m_hadPath ? std::optional<std::string>(m_oldPath) : std::nullopt);
+    setEnvironment("VELMORA_STANDIN_LOG", m_hadLog ? std::optional<std::string>(m_oldLog) : std::nullopt);
 }
 
 } // namespace velmora::testing

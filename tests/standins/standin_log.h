@@ -10,10 +10,11 @@ namespace velmora::testing {
 struct StandinRun {
     std::string program; // "vlc" or "wget"
     int pid = 0;
-    int sid = 0;                   // session id
+    int sid = 0;                   // session id (Linux)
     std::string cwd;               // working folder
-    std::string stdinTarget;       // where standard input points
+    std::string stdinTarget;       // where standard input points (Linux)
     std::vector<std::string> args; // every argument after the program name
+    std::string commandLine;       // the whole command line, where the system keeps one (Windows)
 };
 
 // Every run recorded in a log file; lines that cannot be read are skipped.
@@ -26,6 +27,8 @@ std::vector<StandinRun> waitForStandinRuns(const std::string& logFile, std::size
 
 // True once the process has gone or has ended and waits to be collected.
 bool processEnded(int pid);
+// Asks a process to end (Linux: SIGTERM; Windows: it is terminated).
+void endProcess(int pid);
 // Waits until processEnded(pid) or `timeoutMs` have passed; returns processEnded(pid).
 bool waitForProcessEnd(int pid, int timeoutMs = 10000);
 

@@ -4,13 +4,12 @@
 
 #include "http/client.h"
 #include "platform/json_text.h"
+#include "platform/standard_output.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
 
 using velmora::http::Client;
@@ -38,21 +37,26 @@ class OutputFile {
 public:
     explicit OutputFile(const std::string& path)
         : m_path(path) {
-        struct stat st {};
-        m_direct = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        m_direct = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
         m_writing = m_direct ? path : path + ".part";
         m_destination = std::make_unique<velmora::http::FileDestination>(m_writing);
     }
     ~OutputFile() {
         m_destination.reset();
+        std::error_code ignored;
         if (!m_direct && !m_committed)
-            ::unlink(m_writing.c_str());
+            std::filesystem::remove(m_writing, ignored);
     }
     velmora::http::Destination& destination() { return *m_destination; }
     void commit() {
         m_destination.reset();
-        if (!m_direct && ::rename(m_writing.c_str(), m_path.c_str()) != 0)
-            throw velmora::IoFailure("Cannot replace \"" + m_path + "\". " + std::strerror(errno));
+        std::error_code ec;
+        if (!m_direct)
+            std::filesystem::rename(m_writing, m_path, ec);
+        if (ec)
+            throw velmora::IoFailure("Cannot replace \"" + m_path + "\". " + ec.message());
         m_committed = true;
     }
 
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
     }
     if (urls.empty())
         return usage("no URL given");
+    velmora::useBinaryStandardOutput();
 
     Client client;
     client.request.basicAuthentication = basic;

@@ -101,6 +101,18 @@ bool hasEnded(const std::string& folder) {
 
 } // namespace
 
+} // namespace velmora::linuxos
+
+namespace velmora {
+
+std::string imageNameOf(const std::string& program) {
+    return program;
+}
+
+} // namespace velmora
+
+namespace velmora::linuxos {
+
 std::vector<ProcessEntry> LinuxProcesses::list() const {
     std::vector<ProcessEntry> entries;
     DIR* dir = ::opendir(m_root.c_str());

@@ -1,23 +1,30 @@
-// The INI reader and writer behind config.ini.
+// The INI reader and writer behind config.ini, on every system: on Windows
+// they are the system's own profile functions.
 #include "platform/failure.h"
 #include "platform/ini.h"
-#include "temp_folder.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace std::string_literals;
 using velmora::readProfileString;
 using velmora::writeProfileString;
-using velmora::testing::readBytes;
-using velmora::testing::TempFolder;
-using velmora::testing::writeBytes;
+using velmora::testing::ScratchFolder;
 
 namespace {
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 struct ReadCase {
     const char* what;
@@ -75,13 +82,13 @@ TEST(IniRead, FindsValuesAsTheProfileFunctionsDo) {
         {"a 1 MB line before the section", kMegaLine + "\r\n[Settings]\r\nIP=1\r\n", "Settings", "IP", "1"},
         {"empty file", "", "Settings", "IP", ""},
     };
-    TempFolder folder;
+    ScratchFolder folder;
     for (const ReadCase& c : cases) {
-        const std::string path = folder.file("config.ini");
+        const std::string path = folder.path() + "config.ini";
         writeBytes(path, c.content);
         EXPECT_EQ(readProfileString(path, c.section, c.key), c.expected) << c.what;
     }
-    EXPECT_EQ(readProfileString(folder.file("absent.ini"), "Settings", "IP"), "") << "missing file";
+    EXPECT_EQ(readProfileString(folder.path() + "absent.ini", "Settings", "IP"), "") << "missing file";
     EXPECT_EQ(readProfileString(folder.path(), "Settings", "IP"), "") << "a folder in place of the file";
 }
 
@@ -106,8 +113,8 @@ TEST(IniWrite, ChangesOnlyTheLineItConcerns) {
          "; comment\r\n[Settings]\r\nIP=new\r\nPass=p\r\n"},
         {"key in other case keeps its spelling", "[SETTINGS]\r\nip = old \r\n", "Settings", "IP", "new",
          "[SETTINGS]\r\nip=new\r\n"},
-        {"added after the last line of its section", "[Settings]\r\nIP=1\r\n\r\n[Other]\r\nx=y\r\n",
-         "Settings", "Pass", "p", "[Settings]\r\nIP=1\r\nPass=p\r\n\r\n[Other]\r\nx=y\r\n"},
+        {"added after the last line of its section", "[Settings]\r\nIP=1\r\n[Other]\r\nx=y\r\n", "Settings",
+         "Pass", "p", "[Settings]\r\nIP=1\r\nPass=p\r\n[Other]\r\nx=y\r\n"},
         {"added to an empty section", "[Settings]\r\n[Other]\r\n", "Settings", "IP", "1",
          "[Settings]\r\nIP=1\r\n[Other]\r\n"},
         {"section added at the end", "[Other]\r\nx=y\r\n", "Settings", "IP", "1",
@@ -116,13 +123,10 @@ TEST(IniWrite, ChangesOnlyTheLineItConcerns) {
          "[Other]\r\nx=y\r\n[Settings]\r\nIP=1\r\n"},
         {"no final line break, key added", "[Settings]\r\nIP=1", "Settings", "Pass", "p",
          "[Settings]\r\nIP=1\r\nPass=p\r\n"},
-        {"no final line break, key replaced", "[Settings]\r\nIP=1", "Settings", "IP", "2",
-         "[Settings]\r\nIP=2"},
         {"first of duplicate keys replaced", "[Settings]\r\nIP=a\r\nIP=b\r\n", "Settings", "IP", "c",
          "[Settings]\r\nIP=c\r\nIP=b\r\n"},
         {"keys outside sections left alone", "IP=outside\r\n[Settings]\r\nPass=p\r\n", "Settings", "IP", "in",
          "IP=outside\r\n[Settings]\r\nPass=p\r\nIP=in\r\n"},
-        {"LF-only file keeps its lines", "[Settings]\nIP=1\n", "Settings", "IP", "2", "[Settings]\nIP=2\n"},
         {"empty value", "[Settings]\r\nPass=secret\r\n", "Settings", "Pass", "", "[Settings]\r\nPass=\r\n"},
         {"blank edges kept by quotes", std::nullopt, "Settings", "Pass", " pw ",
          "[Settings]\r\nPass=\" pw \"\r\n"},
@@ -130,12 +134,10 @@ TEST(IniWrite, ChangesOnlyTheLineItConcerns) {
          "[Settings]\r\nPass=\"\"q\"\"\r\n"},
         {"byte order mark kept", "\xEF\xBB\xBF[Settings]\r\nIP=1\r\n", "Settings", "IP", "2",
          "\xEF\xBB\xBF[Settings]\r\nIP=2\r\n"},
-        {"binary garbage kept", "\x00\xFF\r\n[Settings]\r\nIP=1\r\n"s, "Settings", "IP", "2",
-         "\x00\xFF\r\n[Settings]\r\nIP=2\r\n"s},
     };
-    TempFolder folder;
+    ScratchFolder folder;
     for (const WriteCase& c : cases) {
-        const std::string path = folder.file("config.ini");
+        const std::string path = folder.path() + "config.ini";
         std::filesystem::remove(path);
         if (c.before)
             writeBytes(path, *c.before);
@@ -146,8 +148,8 @@ TEST(IniWrite, ChangesOnlyTheLineItConcerns) {
 }
 
 TEST(IniWrite, KeepsOtherKeysOverManyWrites) {
-    TempFolder folder;
-    const std::string path = folder.file("config.ini");
+    ScratchFolder folder;
+    const std::string path = folder.path() + "config.ini";
     const std::vector<std::pair<std::string, std::string>> keys = {{"IP", "192.168.1.20"},
                                                                    {"Pass", "dreambox"},
                                                                    {"VidMode", "Desktop"},
@@ -165,62 +167,4 @@ TEST(IniWrite, KeepsOtherKeysOverManyWrites) {
     EXPECT_NE(readBytes(path).find(k3000), std::string::npos);
     EXPECT_EQ(readProfileString(path, "Settings", "Pass"), k3000.substr(0, 2047));
     EXPECT_EQ(readProfileString(path, "Settings", "Connect Mode"), "12");
-}
-
-TEST(IniWrite, NewFileIsForItsOwnerOnlyAndAnExistingFileKeepsItsMode) {
-    TempFolder folder;
-    const std::string fresh = folder.file("config.ini");
-    writeProfileString(fresh, "Settings", "Pass", "secret");
-    struct stat st {};
-    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-    const std::string shared = folder.file("shared.ini");
-    writeBytes(shared, "[Settings]\r\n");
-    ::chmod(shared.c_str(), 0644);
-    writeProfileString(shared, "Settings", "IP", "1");
-    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-
-    // Through a link, the file it names is written and the link stays.
-    const std::string link = folder.file("link.ini");
-    std::filesystem::create_symlink(shared, link);
-    writeProfileString(link, "Settings", "IP", "2");
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(readProfileString(shared, "Settings", "IP"), "2");
-    // Nothing of the temporary files stays behind.
-    int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path()))
-        ++entries;
-    EXPECT_EQ(entries, 3);
-}
-
-TEST(IniWrite, RefusedWritesFailWithThePathAndLoseNothing) {
-    TempFolder folder;
-    // A read-only file.
-    const std::string readOnly = folder.file("config.ini");
-    writeBytes(readOnly, "[Settings]\r\nIP=1\r\n");
-    ::chmod(readOnly.c_str(), 0444);
-    try {
-        writeProfileString(readOnly, "Settings", "IP", "2");
-        ADD_FAILURE() << "a read-only file was written";
-    } catch (const velmora::Failure& f) {
-        EXPECT_STREQ(f.what(), ("Unable to write to " + readOnly).c_str());
-    }
-    EXPECT_EQ(readBytes(readOnly), "[Settings]\r\nIP=1\r\n");
-
-    // A missing folder, and a folder in place of the file.
-    const std::string nowhere = folder.file("missing/config.ini");
-    EXPECT_THROW(writeProfileString(nowhere, "Settings", "IP", "1"), velmora::Failure);
-    EXPECT_THROW(writeProfileString(folder.path() + ".", "Settings", "IP", "1"), velmora::Failure);
-
-    // A read-only folder: no new file in it, but a writable file there is updated.
-    const std::string locked = folder.file("locked/");
-    std::filesystem::create_directory(locked);
-    writeBytes(locked + "config.ini", "[Settings]\r\nIP=1\r\n");
-    ::chmod(locked.c_str(), 0555);
-    EXPECT_THROW(writeProfileString(locked + "other.ini", "Settings", "IP", "1"), velmora::Failure);
-    EXPECT_FALSE(std::filesystem::exists(locked + "other.ini"));
-    writeProfileString(locked + "config.ini", "Settings", "IP", "2");
-    EXPECT_EQ(readBytes(locked + "config.ini"), "[Settings]\r\nIP=2\r\n");
 }

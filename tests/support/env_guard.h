@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_system.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -13,17 +15,9 @@ public:
         : m_name(name) {
         if (const char* old = std::getenv(name))
             m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
+        setEnvironment(name, value);
     }
-    ~EnvGuard() {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
+    ~EnvGuard() { setEnvironment(m_name.c_str(), m_old); }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
 

@@ -1,0 +1,17 @@
+#include "platform/windows/windows_platform.h"
+
+namespace velmora {
+
+Platform& systemPlatform() {
+    static windowsos::WindowsFolders folders;
+    static windowsos::WindowsFiles files;
+    static windowsos::WindowsProcesses processes;
+    static windowsos::WindowsLauncher launcher;
+    static windowsos::WindowsPlayerLibrary playerLibrary;
+    static windowsos::WindowsClock clock;
+    static windowsos::WindowsSound sound;
+    static Platform platform{folders, files, processes, launcher, playerLibrary, clock, sound};
+    return platform;
+}
+
+} // namespace velmora

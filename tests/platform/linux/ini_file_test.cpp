@@ -1,0 +1,122 @@
+// The INI writer on Linux: the file's own lines, its mode and its place.
+#include "platform/failure.h"
+#include "platform/ini.h"
+#include "scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+using namespace std::string_literals;
+using velmora::readProfileString;
+using velmora::writeProfileString;
+using velmora::testing::ScratchFolder;
+
+namespace {
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+} // namespace
+
+// Our writer keeps every line it does not change as it was: blank lines, line
+// ends, a missing final line break and bytes that are no text. (The Windows
+// profile functions write the whole file anew.)
+TEST(IniWrite, KeepsTheFilesOwnLines) {
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* key;
+        std::string value;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"blank line before the next section kept", "[Settings]\r\nIP=1\r\n\r\n[Other]\r\nx=y\r\n",
+         "Settings", "Pass", "p", "[Settings]\r\nIP=1\r\nPass=p\r\n\r\n[Other]\r\nx=y\r\n"},
+        {"no final line break, key replaced", "[Settings]\r\nIP=1", "Settings", "IP", "2",
+         "[Settings]\r\nIP=2"},
+        {"LF-only file keeps its lines", "[Settings]\nIP=1\n", "Settings", "IP", "2", "[Settings]\nIP=2\n"},
+        {"binary garbage kept", "\x00\xFF\r\n[Settings]\r\nIP=1\r\n"s, "Settings", "IP", "2",
+         "\x00\xFF\r\n[Settings]\r\nIP=2\r\n"s},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        const std::string path = folder.path() + "config.ini";
+        writeBytes(path, c.before);
+        writeProfileString(path, c.section, c.key, c.value);
+        EXPECT_EQ(readBytes(path), c.after) << c.what;
+        EXPECT_EQ(readProfileString(path, c.section, c.key), c.value) << c.what << ": reads back";
+    }
+}
+
+TEST(IniWrite, NewFileIsForItsOwnerOnlyAndAnExistingFileKeepsItsMode) {
+    ScratchFolder folder;
+    const std::string fresh = (folder.path() + "config.ini");
+    writeProfileString(fresh, "Settings", "Pass", "secret");
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string shared = (folder.path() + "shared.ini");
+    writeBytes(shared, "[Settings]\r\n");
+    ::chmod(shared.c_str(), 0644);
+    writeProfileString(shared, "Settings", "IP", "1");
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // Through a link, the file it names is written and the link stays.
+    const std::string link = (folder.path() + "link.ini");
+    std::filesystem::create_symlink(shared, link);
+    writeProfileString(link, "Settings", "IP", "2");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readProfileString(shared, "Settings", "IP"), "2");
+    // Nothing of the temporary files stays behind.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path()))
+        ++entries;
+    EXPECT_EQ(entries, 3);
+}
+
+TEST(IniWrite, RefusedWritesFailWithThePathAndLoseNothing) {
+    ScratchFolder folder;
+    // A read-only file.
+    const std::string readOnly = (folder.path() + "config.ini");
+    writeBytes(readOnly, "[Settings]\r\nIP=1\r\n");
+    ::chmod(readOnly.c_str(), 0444);
+    try {
+        writeProfileString(readOnly, "Settings", "IP", "2");
+        ADD_FAILURE() << "a read-only file was written";
+    } catch (const velmora::Failure& f) {
+        EXPECT_STREQ(f.what(), ("Unable to write to " + readOnly).c_str());
+    }
+    EXPECT_EQ(readBytes(readOnly), "[Settings]\r\nIP=1\r\n");
+
+    // A missing folder, and a folder in place of the file.
+    const std::string nowhere = (folder.path() + "missing/config.ini");
+    EXPECT_THROW(writeProfileString(nowhere, "Settings", "IP", "1"), velmora::Failure);
+    EXPECT_THROW(writeProfileString(folder.path() + ".", "Settings", "IP", "1"), velmora::Failure);
+
+    // A read-only folder: no new file in it, but a writable file there is updated.
+    const std::string locked = (folder.path() + "locked/");
+    std::filesystem::create_directory(locked);
+    writeBytes(locked + "config.ini", "[Settings]\r\nIP=1\r\n");
+    ::chmod(locked.c_str(), 0555);
+    EXPECT_THROW(writeProfileString(locked + "other.ini", "Settings", "IP", "1"), velmora::Failure);
+    EXPECT_FALSE(std::filesystem::exists(locked + "other.ini"));
+    writeProfileString(locked + "config.ini", "Settings", "IP", "2");
+    EXPECT_EQ(readBytes(locked + "config.ini"), "[Settings]\r\nIP=2\r\n");
+    ::chmod(locked.c_str(), 0755); // so that the folder can go
+}

@@ -1,0 +1,36 @@
+#include "platform/windows/windows_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace velmora {
+namespace {
+
+std::string le16(std::uint16_t v) {
+    return {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+}
+std::string le32(std::uint32_t v) {
+    return le16(static_cast<std::uint16_t>(v & 0xffff)) + le16(static_cast<std::uint16_t>(v >> 16));
+}
+
+// A tenth of a second of silence, 8 kHz, 16-bit mono.
+std::string silence() {
+    const std::string samples(1600, '\0');
+    const std::string format = le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16);
+    const std::string chunks = "fmt " + le32(16) + format + "data" + le32(1600) + samples;
+    return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
+}
+
+TEST(Sound, PlayingFromMemoryReturnsWithOrWithoutADevice) {
+    windowsos::WindowsSound sound;
+    const auto start = std::chrono::steady_clock::now();
+    sound.playWave(silence());
+    sound.playWave("not a wave");
+    sound.playWave({});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+} // namespace
+} // namespace velmora
