@@ -16,10 +16,34 @@ PanelStatusBar::PanelStatusBar(const std::vector<int>& widths, QWidget* parent)
         addWidget(panel);
         m_panels.push_back(panel);
     }
+    m_toolTips.resize(m_panels.size());
 }
 
 void PanelStatusBar::setPanelText(int index, const QString& text) {
     m_panels.at(static_cast<std::size_t>(index))->setText(text);
+}
+
+void PanelStatusBar::setElidedPanelText(int index, const QString& text) {
+    QLabel* panel = m_panels.at(static_cast<std::size_t>(index));
+    const int room = panel->contentsRect().width() - 2 * panel->margin() -
+                     panel->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, room));
+}
+
+void PanelStatusBar::setPanelToolTip(int index, const QString& text) {
+    m_toolTips.at(static_cast<std::size_t>(index)) = text;
+    // Rich text made from the escaped plain text, so that a title such as
+    // "<b>" is shown as it is.
+    QString rich;
+    if (!text.isEmpty())
+        rich = QStringLiteral("<p style=\"white-space:pre-wrap\">") +
+               text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+               QStringLiteral("</p>");
+    m_panels.at(static_cast<std::size_t>(index))->setToolTip(rich);
+}
+
+QString PanelStatusBar::panelToolTip(int index) const {
+    return m_toolTips.at(static_cast<std::size_t>(index));
 }
 
 QString PanelStatusBar::panelText(int index) const {
