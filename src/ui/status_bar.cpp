@@ -1,6 +1,7 @@
 #include "ui/status_bar.h"
 
 #include <QLabel>
+#include <QStringList>
 
 namespace velmora::ui {
 
@@ -33,13 +34,22 @@ void PanelStatusBar::setElidedPanelText(int index, const QString& text) {
 void PanelStatusBar::setPanelToolTip(int index, const QString& text) {
     m_toolTips.at(static_cast<std::size_t>(index)) = text;
     // Rich text made from the escaped plain text, so that a title such as
-    // "<b>" is shown as it is.
-    QString rich;
-    if (!text.isEmpty())
-        rich = QStringLiteral("<p style=\"white-space:pre-wrap\">") +
-               text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
-               QStringLiteral("</p>");
-    m_panels.at(static_cast<std::size_t>(index))->setToolTip(rich);
+    // "<b>" is shown as it is. Short lines stay whole and long ones wrap, at
+    // blanks only: never right after a dash, as in "20:15–21:45".
+    constexpr qsizetype kWholeLine = 120;
+    const QString noBreak = QStringLiteral("&#8288;");
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QString html = line.toHtmlEscaped();
+        html.replace(QChar(0x2013), QChar(0x2013) + noBreak)
+            .replace(QLatin1Char('-'), QLatin1Char('-') + noBreak);
+        lines << (line.size() <= kWholeLine ? QStringLiteral("<nobr>") + html + QStringLiteral("</nobr>")
+                                            : html);
+    }
+    m_panels.at(static_cast<std::size_t>(index))
+        ->setToolTip(text.isEmpty() ? QString()
+                                    : QStringLiteral("<qt>") + lines.join(QStringLiteral("<br>")) +
+                                          QStringLiteral("</qt>"));
 }
 
 QString PanelStatusBar::panelToolTip(int index) const {
