@@ -6,6 +6,7 @@
 #include "parental/parental_lock_window.h"
 #include "platform/ini.h"
 #include "receiver/channel_view.h"
+#include "receiver/guide_line.h"
 #include "settings/settings_window.h"
 #include "ui/blinking_label.h"
 #include "ui/dialogs.h"
@@ -176,6 +177,15 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
         ui::guarded([&] { supplyReceiverCredentials(sender, handled); });
     };
     m_antiFreeze = std::make_unique<http::AntiFreeze>([] { QCoreApplication::processEvents(); });
+
+    // Status bar panel 0: what is on the tuned channel now, and next in its tooltip.
+    m_guideLine = new GuideLine(
+        m_httpClient, [this](const std::string& path) { return receiverUrl(path); }, this);
+    m_guideLine->setObjectName(QStringLiteral("guideLine"));
+    connect(m_guideLine, &GuideLine::changed, this, [this] {
+        statusBar->setElidedPanelText(0, m_guideLine->panelText());
+        statusBar->setPanelToolTip(0, m_guideLine->toolTip());
+    });
 
     ui::guarded([this] { prepareFolders(); });
 }
@@ -366,8 +376,9 @@ void MainWindow::buildControls() {
             [this] { ui::guarded([this] { restartForVideoMode(); }); });
     connect(videoModeCombo->lineEdit(), &QLineEdit::textEdited, this,
             [this] { ui::guarded([this] { restartForVideoMode(); }); });
-    connect(channelView, &ChannelView::documentComplete, this,
-            [this](const QString& address) { ui::guarded([&] { onDocumentComplete(address); }); });
+    connect(channelView, &ChannelView::documentComplete, this, [this](const QString& address) {
+        m_guideLine->channelChange([this, address] { ui::guarded([&] { onDocumentComplete(address); }); });
+    });
 
     // Centred on the desktop.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -21,6 +21,7 @@ class QWebEngineView;
 
 namespace velmora {
 class ChannelView;
+class GuideLine;
 class ModuleInstallerWindow;
 class ParentalLockWindow;
 class AuthorizationWindow;
@@ -138,6 +139,8 @@ private:
 
     Platform& m_platform;
     Windows m_windows;
+    // What is on the tuned channel, for status bar panel 0.
+    GuideLine* m_guideLine = nullptr;
     std::string m_exeFolder;
     bool m_shown = false;
     bool m_showDone = false;

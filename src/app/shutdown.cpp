@@ -6,6 +6,7 @@
 
 #include "platform/ini.h"
 #include "playback/programs.h"
+#include "receiver/guide_line.h"
 #include "settings/settings_file.h"
 #include "ui/dialogs.h"
 #include "update/module_installer_window.h"
@@ -31,6 +32,7 @@ void disconnectIfConnected(http::Client& client) {
 
 void MainWindow::shutDown() {
     setProperty(kClosingProperty, true);
+    m_guideLine->stop();
 
     reapProcesses(m_platform.processes, kSecondPlayerImage);
     reapProcesses(m_platform.processes, kPlayerImage);

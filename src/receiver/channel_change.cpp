@@ -4,6 +4,7 @@
 
 #include "parental/lock_list.h"
 #include "playback/programs.h"
+#include "receiver/guide_line.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 #include "ui/status_bar.h"
@@ -40,6 +41,7 @@ void MainWindow::onDocumentComplete(const QString& address) {
         lockedLabel->show();
         stopPlayers(m_platform.processes);
     }
+    m_guideLine->channelChanged(!lockedLabel->isHidden());
 }
 
 void MainWindow::playCurrentChannel() {
