@@ -18,7 +18,11 @@ const QString kCurrent = QStringLiteral("v3.0 Build 21042010");
 class UpdateCheck : public UpdateFixture {
 protected:
     UpdateCheck() { configure(); }
-    void run() { checkForUpdate(fake.platform, mainClient, kCurrent, programUpdateWindow); }
+    void run() { offer(programUpdateWindow); }
+    // The check as the start-up makes it, its result shown by `window`.
+    void offer(ProgramUpdateWindow& window) {
+        window.offerUpdate(update::checkForUpdate(fake.platform, mainClient, ui::toBytes(kCurrent)));
+    }
 
     http::Client mainClient;
     ProgramUpdateWindow programUpdateWindow{fake.platform};
@@ -50,7 +54,7 @@ TEST_F(UpdateCheck, AnyDifferenceOffersTheUpdateWithChimeAndFeatures) {
         ProgramUpdateWindow window(fake.platform);
         QString memoWhileShown;
         ui::Dialogs::setModalHook([&](QDialog&) { memoWhileShown = window.featuresText->toPlainText(); });
-        checkForUpdate(fake.platform, mainClient, kCurrent, window);
+        offer(window);
 
         EXPECT_EQ(fake.sound.played, 1);
         EXPECT_EQ(fake.sound.lastSize, 44u + 92160u);
