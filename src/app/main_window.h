@@ -84,6 +84,7 @@ public:
     void supplyReceiverCredentials(http::Client& sender, bool& handled);
 
     // Routines called by the handlers.
+    void detectPlayer();
     void playCurrentChannel();
     void startRecording();
     void loadSettings();

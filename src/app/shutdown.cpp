@@ -40,9 +40,9 @@ void MainWindow::shutDown() {
 
     disconnectIfConnected(m_httpClient);
     if (m_windows.moduleInstallerWindow)
-        disconnectIfConnected(m_windows.moduleInstallerWindow->m_httpClient);
+        disconnectIfConnected(m_windows.moduleInstallerWindow->httpClient());
     if (m_windows.programUpdateWindow)
-        disconnectIfConnected(m_windows.programUpdateWindow->m_httpClient);
+        disconnectIfConnected(m_windows.programUpdateWindow->httpClient());
 
     // A refused write is reported, and the program still ends: the user must
     // always be able to close it.

@@ -12,6 +12,7 @@
 #include "ui/radio_group.h"
 #include "update/module_installer_window.h"
 #include "update/player_detection.h"
+#include "update/program_update_window.h"
 #include "update/update_check.h"
 
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <exception>
 #include <regex>
 
 namespace velmora {
@@ -74,14 +76,28 @@ void MainWindow::startUp() {
     m_windows.settingsWindow->m_recorderInstalled->setText(
         m_platform.launcher.findProgram("wget").empty() ? QStringLiteral("False") : QStringLiteral("True"));
 
-    detectPlayer(m_platform, *m_windows.moduleInstallerWindow, *channelLabel);
+    detectPlayer();
     loadSettings();
-    checkForUpdate(m_platform, m_httpClient, m_programVersion->text(), *m_windows.programUpdateWindow);
+    m_windows.programUpdateWindow->offerUpdate(
+        update::checkForUpdate(m_platform, m_httpClient, ui::toBytes(m_programVersion->text())));
     // A completed self-replacement has closed this window: the program ends.
     if (property(kClosingProperty).toBool())
         return;
     writePlayerProfile();
     applyPlayerLibraryGate();
+}
+
+void MainWindow::detectPlayer() {
+    try {
+        const update::PlayerDetection found = update::detectPlayer(m_platform);
+        channelLabel->setBytes(found.libraryLabel);
+        if (found.playerMissing) {
+            m_windows.moduleInstallerWindow->selectPlayerModule();
+            ui::Dialogs::showModal(*m_windows.moduleInstallerWindow);
+        }
+    } catch (...) {
+        ui::Dialogs::message(update::libraryFailureText(std::current_exception()));
+    }
 }
 
 void MainWindow::loadSettings() {
@@ -105,12 +121,8 @@ void MainWindow::applyPlayerLibraryGate() {
             libraryWarningImage->show();
             ui::Dialogs::showModal(*m_windows.moduleInstallerWindow);
         }
-    } catch (const IoFailure& e) {
-        ui::Dialogs::message(QStringLiteral("IO error : ") + QString::fromLocal8Bit(e.what()));
-    } catch (const DivByZeroFailure& e) {
-        ui::Dialogs::message(QStringLiteral("Div by zero error : ") + QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        ui::Dialogs::message(QStringLiteral("Unknown error"));
+        ui::Dialogs::message(update::libraryFailureText(std::current_exception()));
     }
 }
 

@@ -4,10 +4,10 @@
 #include "ui/effect_label.h"
 #include "ui/gauge.h"
 #include "ui/status_bar.h"
-#include "update/download_progress.h"
+#include "update/download_session.h"
+#include "update/module_download.h"
 #include "update/player_detection.h"
-#include "update/signed_download.h"
-#include "update/update_server.h"
+#include "update/scope_exit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,11 +29,6 @@
 namespace velmora {
 
 namespace {
-
-const QString kVlc = QStringLiteral("VLC");
-const QString kWget = QStringLiteral("WGET");
-constexpr const char* kVlcInstaller = "vlc-1.0.5-win32.exe";
-constexpr const char* kWgetInstaller = "wget-1.11.4-1-setup.exe";
 
 // The player's cone, drawn rather than shipped as a picture.
 QPixmap conePicture() {
@@ -71,17 +66,9 @@ ModuleInstallerWindow::ModuleInstallerWindow(Platform& platform, QWidget* parent
     setWindowTitle(QStringLiteral("Update Client"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    m_antiFreeze = std::make_unique<http::AntiFreeze>([] { QCoreApplication::processEvents(); });
     buildControls();
-    m_progress = std::make_unique<update::DownloadProgress>(
-        *progressGauge, *statusBar, m_platform.clock, *m_antiFreeze, QStringLiteral("Download Complete!"));
-    m_httpClient.onWorkBegin = [this](http::WorkMode mode, std::int64_t announced) {
-        onDownloadBegin(mode, announced);
-    };
-    m_httpClient.onWork = [this](http::WorkMode mode, std::int64_t count) {
-        onDownloadProgress(mode, count);
-    };
-    m_httpClient.onWorkEnd = [this](http::WorkMode mode) { onDownloadEnd(mode); };
+    m_download = std::make_unique<update::DownloadSession>(*progressGauge, *statusBar, m_platform.clock,
+                                                           QStringLiteral("Download Complete!"));
     connect(moduleCombo, &QComboBox::currentTextChanged, this,
             [this] { ui::guarded([this] { onModuleChanged(); }); });
     connect(downloadButton, &QPushButton::clicked, this,
@@ -113,7 +100,8 @@ void ModuleInstallerWindow::buildControls() {
     auto* moduleLayout = new QVBoxLayout(moduleGroup);
     moduleCombo = new QComboBox(moduleGroup);
     moduleCombo->setEditable(true);
-    moduleCombo->addItems({kVlc, kWget});
+    moduleCombo->addItems(
+        {QString::fromLatin1(update::kPlayerModule), QString::fromLatin1(update::kRecorderModule)});
     moduleLayout->addWidget(moduleCombo);
     grid->addWidget(moduleGroup, 1, 0, 1, 2);
 
@@ -145,16 +133,16 @@ void ModuleInstallerWindow::setEndProgram(std::function<void()> endProgram) {
     m_endProgram = std::move(endProgram);
 }
 
-bool ModuleInstallerWindow::playerInstalled() const {
-    return !m_platform.launcher.findProgram("vlc").empty();
+void ModuleInstallerWindow::selectPlayerModule() {
+    moduleCombo->setCurrentText(QString::fromLatin1(update::kPlayerModule));
 }
 
-std::string ModuleInstallerWindow::installerName(const QString& module) {
-    if (module == kVlc)
-        return kVlcInstaller;
-    if (module == kWget)
-        return kWgetInstaller;
-    return {};
+bool ModuleInstallerWindow::downloading() const {
+    return m_download->downloading();
+}
+
+http::Client& ModuleInstallerWindow::httpClient() {
+    return m_download->client();
 }
 
 void ModuleInstallerWindow::showEvent(QShowEvent* event) {
@@ -165,34 +153,31 @@ void ModuleInstallerWindow::showEvent(QShowEvent* event) {
 
 void ModuleInstallerWindow::done(int result) {
     // Closing the window abandons a download that is still running.
-    if (m_httpClient.busy()) {
-        m_cancelled = true;
-        m_httpClient.disconnect();
-    }
+    m_download->abandon();
     QDialog::done(result);
 }
 
 void ModuleInstallerWindow::preselectModule() {
     const bool recorderMissing =
         m_recorderInstalled && m_recorderInstalled->text() == QStringLiteral("False");
+    const QString module = QString::fromStdString(update::moduleToOffer(m_platform, recorderMissing));
     {
         const QSignalBlocker quiet(moduleCombo);
-        moduleCombo->setCurrentText(recorderMissing && playerInstalled() ? kWget : kVlc);
+        moduleCombo->setCurrentText(module);
     }
-    const QString module = moduleCombo->currentText();
-    const std::string name = installerName(module);
-    if (!name.empty())
-        m_downloadAddress->setText(QString::fromStdString(update::updateServerUrl(m_platform, name)));
+    showInstallerAddress(module);
     // Without an update server there is nothing to download from.
-    downloadButton->setEnabled(!module.isEmpty() && !m_downloadAddress->text().isEmpty());
     if (m_downloadAddress->text().isEmpty())
         statusBar->setPanelText(0, QStringLiteral("No update server is set"));
 }
 
 void ModuleInstallerWindow::onModuleChanged() {
-    const std::string name = installerName(moduleCombo->currentText());
-    if (!name.empty())
-        m_downloadAddress->setText(QString::fromStdString(update::updateServerUrl(m_platform, name)));
+    showInstallerAddress(moduleCombo->currentText());
+}
+
+void ModuleInstallerWindow::showInstallerAddress(const QString& module) {
+    if (const auto address = update::installerAddress(m_platform, module.toStdString()))
+        m_downloadAddress->setText(QString::fromStdString(*address));
     downloadButton->setEnabled(!m_downloadAddress->text().isEmpty());
 }
 
@@ -200,82 +185,46 @@ void ModuleInstallerWindow::showLibraryVersion() {
     libraryVersionLabel->setLabelText(QString());
     libraryVersionLabel->repaint();
     try {
-        libraryVersionLabel->setBytes("Lib version: " + m_platform.playerLibrary.version());
+        libraryVersionLabel->setBytes(update::playerLibraryLabel(m_platform));
         libraryVersionLabel->repaint();
         if (libraryVersionLabel->bytes() == "Lib version: ")
             libraryVersionLabel->setLabelText(QStringLiteral("Lib version: Not Found "));
     } catch (...) {
-        libraryVersionLabel->setLabelText(libraryFailureText(std::current_exception()));
+        libraryVersionLabel->setLabelText(update::libraryFailureText(std::current_exception()));
     }
 }
 
 void ModuleInstallerWindow::downloadModule() {
-    if (m_downloading)
+    if (m_download->downloading())
         return;
-    const std::string exeFolder = m_platform.folders.exeFolder();
     // The module box is locked during the download, so this is also the module at its end.
-    const std::string name = installerName(moduleCombo->currentText());
-    const std::string url = m_downloadAddress->text().toStdString();
-
-    m_downloading = true;
-    m_cancelled = false;
-    downloadButton->setEnabled(false);
-    downloadButton->setText(QStringLiteral("Busy..."));
-    moduleCombo->setEnabled(false);
-    playerLogoImage->show();
-    std::exception_ptr failure;
-    try {
-        if (url.empty())
-            throw Failure("No update server is set (\"Update Server\" in config.ini)");
-        if (name.empty()) {
-            // Not a module of ours: fetched, but nothing is saved or opened.
-            http::MemoryDestination discarded;
-            m_httpClient.get(url, discarded);
-        } else {
-            // Downloaded beside its final name; only a verified installer takes that name.
-            const std::string target = exeFolder + name;
-            const std::string partial = target + ".part";
-            update::downloadSigned(m_httpClient, m_platform.files, url, partial,
-                                   update::updateKey(m_platform));
-            m_platform.files.removeFile(target);
-            if (!m_platform.files.renameFile(partial, target)) {
-                m_platform.files.removeFile(partial);
-                throw IoFailure("Unable to save " + target);
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    m_httpClient.disconnect();
-    m_downloading = false;
-    downloadButton->setEnabled(true);
-    downloadButton->setText(QStringLiteral("Download>>"));
-    moduleCombo->setEnabled(true);
-    if (failure) {
-        if (m_cancelled)
+    const std::string module = moduleCombo->currentText().toStdString();
+    const std::string address = m_downloadAddress->text().toStdString();
+    std::string installer;
+    {
+        showDownloading(true);
+        const update::ScopeExit unlock([this] { showDownloading(false); });
+        const bool completed = m_download->download([&](http::Client& client) {
+            installer = update::downloadModule(m_platform, client, address, module);
+        });
+        if (!completed)
             return; // the user closed the window: nothing to report
-        // Nothing was saved: no installer to open and no reason to restart.
-        std::rethrow_exception(failure);
     }
 
-    if (ui::Dialogs::confirm(QStringLiteral("Do you want to Install Now?! ")) && !name.empty())
-        m_platform.launcher.shellOpen(exeFolder + name);
+    if (ui::Dialogs::confirm(QStringLiteral("Do you want to Install Now?! ")))
+        update::openInstaller(m_platform, installer);
     ui::Dialogs::message(QStringLiteral("Press OK After Fenish Install Waiting Job..."));
     if (m_endProgram)
         m_endProgram();
-    m_platform.launcher.startInstance(m_platform.folders.exePath());
+    update::restartProgram(m_platform);
 }
 
-void ModuleInstallerWindow::onDownloadBegin(http::WorkMode mode, std::int64_t announced) {
-    m_progress->workBegin(mode, announced);
-}
-
-void ModuleInstallerWindow::onDownloadProgress(http::WorkMode mode, std::int64_t count) {
-    m_progress->work(mode, count);
-}
-
-void ModuleInstallerWindow::onDownloadEnd(http::WorkMode mode) {
-    m_progress->workEnd(mode);
+void ModuleInstallerWindow::showDownloading(bool downloading) {
+    downloadButton->setEnabled(!downloading);
+    downloadButton->setText(downloading ? QStringLiteral("Busy...") : QStringLiteral("Download>>"));
+    moduleCombo->setEnabled(!downloading);
+    if (downloading)
+        playerLogoImage->show();
 }
 
 } // namespace velmora

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
 class QComboBox;
 class QGroupBox;
@@ -22,7 +21,7 @@ class Gauge;
 class PanelStatusBar;
 } // namespace ui
 namespace update {
-class DownloadProgress;
+class DownloadSession;
 }
 
 // The module installer: downloads the installer of the player (VLC) or of the
@@ -38,17 +37,18 @@ public:
     void attach(QLineEdit* programFilesFolder, QLineEdit* recorderInstalled);
     // How the program ends after a download (default: the application's event loops stop).
     void setEndProgram(std::function<void()> endProgram);
+    // Chooses the player's installer in the module box.
+    void selectPlayerModule();
 
     // Handlers.
     void preselectModule();
     void onModuleChanged();
     void showLibraryVersion();
     void downloadModule();
-    void onDownloadBegin(http::WorkMode mode, std::int64_t announced);
-    void onDownloadProgress(http::WorkMode mode, std::int64_t count);
-    void onDownloadEnd(http::WorkMode mode);
 
-    bool downloading() const { return m_downloading; }
+    bool downloading() const;
+    // The window's HTTP client, which the program disconnects when it closes.
+    http::Client& httpClient();
 
     QGroupBox* downloadGroup = nullptr;
     ui::EffectLabel* libraryVersionLabel = nullptr;
@@ -60,26 +60,22 @@ public:
     ui::Gauge* progressGauge = nullptr;
     ui::PanelStatusBar* statusBar = nullptr;
 
-    http::Client m_httpClient;
-    std::unique_ptr<http::AntiFreeze> m_antiFreeze;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
     void buildControls();
-    bool playerInstalled() const;
-    // The installer's file name for the module box text; empty for any other text.
-    static std::string installerName(const QString& module);
+    // The download address of the module box text (kept for a text that names no module).
+    void showInstallerAddress(const QString& module);
+    // Locks the download's controls while it runs and frees them after.
+    void showDownloading(bool downloading);
 
     Platform& m_platform;
     QLineEdit* m_programFilesFolder = nullptr;
     QLineEdit* m_recorderInstalled = nullptr;
     std::function<void()> m_endProgram;
-    std::unique_ptr<update::DownloadProgress> m_progress;
-    bool m_downloading = false;
-    bool m_cancelled = false;
+    std::unique_ptr<update::DownloadSession> m_download;
 };
 
 } // namespace velmora

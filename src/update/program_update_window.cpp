@@ -3,39 +3,21 @@
 #include "ui/dialogs.h"
 #include "ui/gauge.h"
 #include "ui/status_bar.h"
-#include "update/cp1256.h"
-#include "update/download_progress.h"
+#include "update/chime.h"
+#include "update/download_session.h"
+#include "update/program_update.h"
 #include "update/scope_exit.h"
-#include "update/signed_download.h"
-#include "update/update_server.h"
+#include "update/update_check.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace velmora {
-
-namespace {
-
-QString lineBreaksAsLf(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
-void makeExecutable(const std::string& path) {
-    const QString file = QString::fromStdString(path);
-    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
-                                    QFileDevice::ExeGroup | QFileDevice::ExeOther);
-}
-
-} // namespace
 
 ProgramUpdateWindow::ProgramUpdateWindow(Platform& platform, QWidget* parent)
     : QDialog(parent)
@@ -44,17 +26,9 @@ ProgramUpdateWindow::ProgramUpdateWindow(Platform& platform, QWidget* parent)
     setWindowTitle(QStringLiteral("UPDATE CLIENT"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    m_antiFreeze = std::make_unique<http::AntiFreeze>([] { QCoreApplication::processEvents(); });
     buildControls();
-    m_progress = std::make_unique<update::DownloadProgress>(
-        *progressGauge, *statusBar, m_platform.clock, *m_antiFreeze, QStringLiteral("Download Complete"));
-    m_httpClient.onWorkBegin = [this](http::WorkMode mode, std::int64_t announced) {
-        onDownloadBegin(mode, announced);
-    };
-    m_httpClient.onWork = [this](http::WorkMode mode, std::int64_t count) {
-        onDownloadProgress(mode, count);
-    };
-    m_httpClient.onWorkEnd = [this](http::WorkMode mode) { onDownloadEnd(mode); };
+    m_download = std::make_unique<update::DownloadSession>(*progressGauge, *statusBar, m_platform.clock,
+                                                           QStringLiteral("Download Complete"));
     connect(downloadButton, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { downloadUpdate(); }); });
 }
@@ -107,6 +81,33 @@ void ProgramUpdateWindow::setServerVersion(const std::string& bytes) {
     serverVersionLabel->setText(ui::fromBytes(bytes));
 }
 
+void ProgramUpdateWindow::offerUpdate(const update::UpdateCheckResult& found) {
+    using Found = update::UpdateCheckResult::Found;
+    switch (found.found) {
+    case Found::NoServer:
+        return;
+    case Found::Failure:
+        ui::Dialogs::message(QStringLiteral("ERROR: ") + QString::fromLocal8Bit(found.failure));
+        return;
+    case Found::SameVersion:
+        setServerVersion(found.serverVersion);
+        return;
+    case Found::NewVersion:
+        setServerVersion(found.serverVersion);
+        m_platform.sound.playWave(update::chimeWave());
+        ui::Dialogs::showModal(*this);
+        return;
+    }
+}
+
+bool ProgramUpdateWindow::downloading() const {
+    return m_download->downloading();
+}
+
+http::Client& ProgramUpdateWindow::httpClient() {
+    return m_download->client();
+}
+
 void ProgramUpdateWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
@@ -116,110 +117,36 @@ void ProgramUpdateWindow::showEvent(QShowEvent* event) {
 void ProgramUpdateWindow::done(int result) {
     // Closing the window abandons a request that is still running (the
     // features or the new program), so a stalled server cannot hold it open.
-    if (m_httpClient.busy()) {
-        m_cancelled = true;
-        m_httpClient.disconnect();
-    }
+    m_download->abandon();
     ui::guarded([this] { removeBackup(); });
     QDialog::done(result);
 }
 
 void ProgramUpdateWindow::loadFeatures() {
-    const std::string url = update::updateServerUrl(m_platform, "features.fts");
-    if (url.empty())
-        return;
-    m_cancelled = false;
-    std::string features;
-    try {
-        features = m_httpClient.get(url);
-    } catch (...) {
-        if (m_cancelled)
-            return; // the user closed the window: nothing to report
-        throw;
-    }
-    featuresText->setPlainText(featuresText->toPlainText() +
-                               lineBreaksAsLf(update::fromWindows1256(features)) + QLatin1Char('\n'));
+    QString features;
+    const bool completed = m_download->fetch(
+        [&](http::Client& client) { features = update::fetchFeatures(m_platform, client); });
+    // Without an update server there are no features to show.
+    if (completed && !features.isEmpty())
+        featuresText->setPlainText(featuresText->toPlainText() + features);
 }
 
 void ProgramUpdateWindow::downloadUpdate() {
-    if (m_downloading)
+    if (m_download->downloading())
         return;
-    const std::string exeFolder = m_platform.folders.exeFolder();
-    // Taken before the replacement renames the running program's file.
-    const std::string runningProgram = m_platform.folders.exePath();
-    const std::string url = update::updateServerUrl(m_platform, update::kProgramServerName);
-    if (url.empty())
-        throw Failure("No update server is set (\"Update Server\" in config.ini)");
-
-    m_downloading = true;
-    m_cancelled = false;
     downloadButton->setEnabled(false);
-    update::ScopeExit enable([this] {
-        m_downloading = false;
-        downloadButton->setEnabled(true);
-    });
-    try {
-        update::downloadSigned(m_httpClient, m_platform.files, url, exeFolder + "upd/" + update::kProgramName,
-                               update::updateKey(m_platform));
-    } catch (...) {
-        m_httpClient.disconnect();
-        if (m_cancelled)
-            return; // the user closed the window: nothing to report
-        throw;
-    }
-    m_httpClient.disconnect();
-    m_downloading = false;
-    installNewProgram(exeFolder, runningProgram);
-}
-
-void ProgramUpdateWindow::installNewProgram(const std::string& exeFolder, const std::string& runningProgram) {
-    Files& files = m_platform.files;
-    const std::string program = exeFolder + update::kProgramName;
-    const std::string backup = program + ".bak";
-    const std::string download = exeFolder + "upd/" + update::kProgramName;
-
-    const bool renamed = files.renameFile(program, backup);
-    // The copy leaves the download in "upd" (deleted by the next update check);
-    // the move is the fallback when the copy cannot be made.
-    bool installed = files.copyFile(download, program);
-    if (!installed)
-        installed = files.moveFile(download, program);
-    if (!installed) {
-        // Never leave the folder without a working program: put the old one back.
-        if (renamed) {
-            files.removeFile(program);
-            files.renameFile(backup, program);
-        }
-        throw Failure("The new version could not be put in place in " + exeFolder +
-                      "; the program was left as it was");
-    }
-    makeExecutable(program);
-    if (files.fileExists(backup))
-        files.removeFile(backup);
-
-    m_platform.launcher.startInstance(runningProgram);
-    m_platform.clock.sleepMs(1500);
+    const update::ScopeExit enable([this] { downloadButton->setEnabled(true); });
+    const bool completed =
+        m_download->download([this](http::Client& client) { update::replaceProgram(m_platform, client); });
+    if (!completed)
+        return; // the user closed the window: nothing to report
     close();
     if (m_closeMainWindow)
         m_closeMainWindow();
 }
 
 void ProgramUpdateWindow::removeBackup() {
-    const std::string backup = m_platform.folders.exeFolder() + update::kProgramName + ".bak";
-    if (m_platform.files.fileExists(backup))
-        m_platform.files.removeFile(backup);
-}
-
-void ProgramUpdateWindow::onDownloadBegin(http::WorkMode mode, std::int64_t announced) {
-    m_progress->workBegin(mode, announced);
-}
-
-void ProgramUpdateWindow::onDownloadProgress(http::WorkMode mode, std::int64_t count) {
-    m_progress->work(mode, count);
-}
-
-void ProgramUpdateWindow::onDownloadEnd(http::WorkMode mode) {
-    m_progress->workEnd(mode);
+    update::removeBackup(m_platform);
 }
 
 } // namespace velmora

@@ -20,8 +20,9 @@ class Gauge;
 class PanelStatusBar;
 } // namespace ui
 namespace update {
-class DownloadProgress;
-}
+class DownloadSession;
+struct UpdateCheckResult;
+} // namespace update
 
 // The update window: shows the server's version and its features, and
 // downloads the new program and puts it in place of the running one.
@@ -34,20 +35,22 @@ public:
     // Called after a completed replacement to end the program.
     void setCloseMainWindow(std::function<void()> closeMainWindow);
 
-    // The server's version as received (its exact bytes); serverVersionLabel shows it.
-    void setServerVersion(const std::string& bytes);
+    // Shows what the update check found: a failure as "ERROR: " + its text; the
+    // server's version in serverVersionLabel; a version other than the running
+    // one with the chime and this window, modally.
+    void offerUpdate(const update::UpdateCheckResult& found);
+    // The server's version as received (its exact bytes).
     const std::string& serverVersion() const { return m_serverVersion; }
 
     // Handlers.
     void loadFeatures();
     void downloadUpdate();
     void removeBackup();
-    void onDownloadBegin(http::WorkMode mode, std::int64_t announced);
-    void onDownloadProgress(http::WorkMode mode, std::int64_t count);
-    void onDownloadEnd(http::WorkMode mode);
 
-    // True while the new program is being downloaded.
-    bool downloading() const { return m_downloading; }
+    // True while the new program is being downloaded and put in place.
+    bool downloading() const;
+    // The window's HTTP client, which the program disconnects when it closes.
+    http::Client& httpClient();
 
     QLabel* versionCaptionLabel = nullptr;
     QLabel* serverVersionLabel = nullptr;
@@ -57,9 +60,6 @@ public:
     ui::Gauge* progressGauge = nullptr;
     ui::PanelStatusBar* statusBar = nullptr;
 
-    http::Client m_httpClient;
-    std::unique_ptr<http::AntiFreeze> m_antiFreeze;
-
 protected:
     void showEvent(QShowEvent* event) override;
     // Every way of closing the window ends here (close button, Escape, close()).
@@ -67,14 +67,12 @@ protected:
 
 private:
     void buildControls();
-    void installNewProgram(const std::string& exeFolder, const std::string& runningProgram);
+    void setServerVersion(const std::string& bytes);
 
     Platform& m_platform;
     std::function<void()> m_closeMainWindow;
-    std::unique_ptr<update::DownloadProgress> m_progress;
+    std::unique_ptr<update::DownloadSession> m_download;
     std::string m_serverVersion;
-    bool m_downloading = false;
-    bool m_cancelled = false;
 };
 
 } // namespace velmora

@@ -316,5 +316,65 @@ TEST_F(Startup, ActivationHandlerRunsOncePerRun) {
     }
 }
 
+class ThrowingLibrary : public PlayerLibrary {
+public:
+    std::function<void()> fail;
+    std::string version() const override {
+        fail();
+        return {};
+    }
+};
+
+// The player detection of the start-up, alone.
+class PlayerDetection : public ProgramTest {
+protected:
+    PlayerDetection() { createWindows(); }
+};
+
+TEST_F(PlayerDetection, AMissingPlayerOpensTheInstallerOnVlc) {
+    fake.launcher.onPath = {"wget"};
+    fake.playerLibrary.value = "";
+    QString moduleWhileShown;
+    ui::Dialogs::setModalHook(
+        [&](QDialog&) { moduleWhileShown = moduleInstallerWindow->moduleCombo->currentText(); });
+    mainWindow->detectPlayer();
+    EXPECT_EQ(mainWindow->channelLabel->text(), QStringLiteral("Lib version: "));
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Modal);
+    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("ModuleInstallerWindow"));
+    EXPECT_EQ(moduleWhileShown, QStringLiteral("VLC"));
+}
+
+TEST_F(PlayerDetection, AnInstalledPlayerShowsItsVersionAndNoWindow) {
+    fake.launcher.onPath = {"vlc"};
+    fake.playerLibrary.value = "3.0.18";
+    mainWindow->detectPlayer();
+    EXPECT_EQ(mainWindow->channelLabel->text(), QStringLiteral("Lib version: 3.0.18"));
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+}
+
+TEST_F(PlayerDetection, ALibraryFailureIsAMessageAndLeavesTheLabel) {
+    const std::pair<std::function<void()>, const char*> failures[] = {
+        {[] { throw IoFailure("Access denied"); }, "IO error : Access denied"},
+        {[] { throw DivByZeroFailure("Division by zero"); }, "Div by zero error : Division by zero"},
+        {[] { throw Failure("Invalid data type for 'Version'"); }, "Unknown error"},
+    };
+    fake.launcher.onPath = {};
+    for (const auto& [fail, text] : failures) {
+        ui::Dialogs::clearShown();
+        ThrowingLibrary library;
+        library.fail = fail;
+        Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
+                          library,      fake.clock,          fake.sound};
+        ProgramWindows windows(platform);
+        windows.mainWindow.channelLabel->setLabelText(QStringLiteral("before"));
+        windows.mainWindow.detectPlayer();
+        EXPECT_EQ(windows.mainWindow.channelLabel->text(), QStringLiteral("before"));
+        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Message);
+        EXPECT_EQ(ui::Dialogs::shown()[0].text, QString::fromLatin1(text));
+    }
+}
+
 } // namespace
 } // namespace velmora::testing

@@ -4,7 +4,6 @@
 #include "ui/gauge.h"
 #include "ui/status_bar.h"
 #include "update/module_installer_window.h"
-#include "update/player_detection.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,8 +33,8 @@ protected:
     }
     // Clicks "Download>>", noting what the controls showed while the body arrived.
     void download() {
-        auto work = moduleInstallerWindow.m_httpClient.onWork;
-        moduleInstallerWindow.m_httpClient.onWork = [this, work](http::WorkMode mode, std::int64_t count) {
+        auto work = moduleInstallerWindow.httpClient().onWork;
+        moduleInstallerWindow.httpClient().onWork = [this, work](http::WorkMode mode, std::int64_t count) {
             lockedDuringDownload = !moduleInstallerWindow.downloadButton->isEnabled() &&
                                    !moduleInstallerWindow.moduleCombo->isEnabled() &&
                                    moduleInstallerWindow.downloadButton->text() == QStringLiteral("Busy...");
@@ -243,55 +242,6 @@ TEST_F(ModuleInstaller, AnInstallerThatFailsItsChecksIsNeitherSavedNorOpened) {
         EXPECT_TRUE(moduleInstallerWindow.downloadButton->isEnabled());
         EXPECT_TRUE(moduleInstallerWindow.moduleCombo->isEnabled());
         EXPECT_EQ(moduleInstallerWindow.downloadButton->text(), QStringLiteral("Download>>"));
-    }
-}
-
-class PlayerDetection : public ModuleInstaller {
-protected:
-    ui::EffectLabel mainLabel;
-};
-
-TEST_F(PlayerDetection, AMissingPlayerOpensTheInstallerOnVlc) {
-    fake.launcher.onPath = {"wget"};
-    fake.playerLibrary.value = "";
-    QString moduleWhileShown;
-    ui::Dialogs::setModalHook(
-        [&](QDialog&) { moduleWhileShown = moduleInstallerWindow.moduleCombo->currentText(); });
-    detectPlayer(fake.platform, moduleInstallerWindow, mainLabel);
-    EXPECT_EQ(mainLabel.text(), QStringLiteral("Lib version: "));
-    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
-    EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Modal);
-    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("ModuleInstallerWindow"));
-    EXPECT_EQ(moduleWhileShown, QStringLiteral("VLC"));
-}
-
-TEST_F(PlayerDetection, AnInstalledPlayerShowsItsVersionAndNoWindow) {
-    fake.launcher.onPath = {"vlc"};
-    fake.playerLibrary.value = "3.0.18";
-    detectPlayer(fake.platform, moduleInstallerWindow, mainLabel);
-    EXPECT_EQ(mainLabel.text(), QStringLiteral("Lib version: 3.0.18"));
-    EXPECT_TRUE(ui::Dialogs::shown().empty());
-}
-
-TEST_F(PlayerDetection, ALibraryFailureIsAMessageAndLeavesTheLabel) {
-    const std::pair<std::function<void()>, const char*> failures[] = {
-        {[] { throw IoFailure("Access denied"); }, "IO error : Access denied"},
-        {[] { throw DivByZeroFailure("Division by zero"); }, "Div by zero error : Division by zero"},
-        {[] { throw Failure("Invalid data type for 'Version'"); }, "Unknown error"},
-    };
-    fake.launcher.onPath = {};
-    for (const auto& [fail, text] : failures) {
-        ui::Dialogs::clearShown();
-        mainLabel.setLabelText(QStringLiteral("before"));
-        ThrowingLibrary library;
-        library.fail = fail;
-        Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
-                          library,      fake.clock,          fake.sound};
-        detectPlayer(platform, moduleInstallerWindow, mainLabel);
-        EXPECT_EQ(mainLabel.text(), QStringLiteral("before"));
-        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
-        EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Message);
-        EXPECT_EQ(ui::Dialogs::shown()[0].text, QString::fromLatin1(text));
     }
 }
 

@@ -60,8 +60,8 @@ protected:
         programUpdateWindow.setCloseMainWindow([this] { ++mainWindowClosed; });
         programUpdateWindow.show(); // fetches the features first
         buttonEnabledDuringDownload = false;
-        auto work = programUpdateWindow.m_httpClient.onWork;
-        programUpdateWindow.m_httpClient.onWork = [&, work](http::WorkMode mode, std::int64_t count) {
+        auto work = programUpdateWindow.httpClient().onWork;
+        programUpdateWindow.httpClient().onWork = [&, work](http::WorkMode mode, std::int64_t count) {
             buttonEnabledDuringDownload =
                 buttonEnabledDuringDownload || programUpdateWindow.downloadButton->isEnabled();
             if (work)

@@ -57,7 +57,11 @@ protected:
     }
     void check() {
         programUpdateWindow.setCloseMainWindow([this] { ++mainWindowClosed; });
-        checkForUpdate(fake.platform, mainClient, QStringLiteral("v3.0 Build 21042010"), programUpdateWindow);
+        offer(programUpdateWindow, "v3.0 Build 21042010");
+    }
+    // The check as the start-up makes it, its result shown by `window`.
+    void offer(ProgramUpdateWindow& window, const std::string& programVersion) {
+        window.offerUpdate(update::checkForUpdate(fake.platform, mainClient, programVersion));
     }
 
     std::unique_ptr<Simulator> sim;
@@ -95,7 +99,7 @@ TEST_F(WithSimulator, ANewVersionIsOfferedDownloadedAndPutInPlace) {
     // The next start removes the copy that the replacement left in "upd".
     ASSERT_TRUE(exists(exe + "upd/" + kProgram));
     ProgramUpdateWindow next(fake.platform);
-    checkForUpdate(fake.platform, mainClient, QStringLiteral("v3.0 Build 21042010\n"), next);
+    offer(next, "v3.0 Build 21042010\n");
     EXPECT_FALSE(exists(exe + "upd/" + kProgram));
 }
 
@@ -109,7 +113,7 @@ TEST_F(WithSimulator, FaultsOfTheServerReplaceNothing) {
         ProgramUpdateWindow window(fake.platform);
         window.setCloseMainWindow([this] { ++mainWindowClosed; });
         ui::Dialogs::setModalHook([&](QDialog&) { window.downloadButton->click(); });
-        checkForUpdate(fake.platform, mainClient, QStringLiteral("v3.0 Build 21042010"), window);
+        offer(window, "v3.0 Build 21042010");
         EXPECT_EQ(read(exe + kProgram), "old program");
         EXPECT_FALSE(exists(exe + kProgram + ".bak"));
         EXPECT_TRUE(fake.launcher.instances.empty());

@@ -18,7 +18,11 @@ const QString kCurrent = QStringLiteral("v3.0 Build 21042010");
 class UpdateCheck : public UpdateFixture {
 protected:
     UpdateCheck() { configure(); }
-    void run() { checkForUpdate(fake.platform, mainClient, kCurrent, programUpdateWindow); }
+    void run() { offer(programUpdateWindow); }
+    // The check as the start-up makes it, its result shown by `window`.
+    void offer(ProgramUpdateWindow& window) {
+        window.offerUpdate(update::checkForUpdate(fake.platform, mainClient, ui::toBytes(kCurrent)));
+    }
 
     http::Client mainClient;
     ProgramUpdateWindow programUpdateWindow{fake.platform};
@@ -50,7 +54,7 @@ TEST_F(UpdateCheck, AnyDifferenceOffersTheUpdateWithChimeAndFeatures) {
         ProgramUpdateWindow window(fake.platform);
         QString memoWhileShown;
         ui::Dialogs::setModalHook([&](QDialog&) { memoWhileShown = window.featuresText->toPlainText(); });
-        checkForUpdate(fake.platform, mainClient, kCurrent, window);
+        offer(window);
 
         EXPECT_EQ(fake.sound.played, 1);
         EXPECT_EQ(fake.sound.lastSize, 44u + 92160u);
@@ -131,6 +135,44 @@ TEST_F(UpdateCheck, AFailedVersionRequestSaysErrorAndOffersNothing) {
     EXPECT_EQ(ui::Dialogs::shown()[0].text,
               QStringLiteral("ERROR: Socket Error # 10061\r\nConnection refused."));
     EXPECT_EQ(fake.sound.played, 0);
+}
+
+// The start-up shows the check's result; the check itself plays and shows nothing.
+TEST_F(UpdateCheck, ReturnsWhatItFoundAndShowsNothing) {
+    using Found = update::UpdateCheckResult::Found;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Found found;
+        std::string serverVersion;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"no server", [&] { configure("", ""); }, Found::NoServer, "", ""},
+        {"same version", [&] { server.serve(kFolder + "version.vrs", "v3.0 Build 21042010"); },
+         Found::SameVersion, "v3.0 Build 21042010", ""},
+        {"other version", [&] { server.serve(kFolder + "version.vrs", "v3.0 Build 21042010\r\n"); },
+         Found::NewVersion, "v3.0 Build 21042010\r\n", ""},
+        {"failed request",
+         [&] {
+             server.serve(kFolder + "version.vrs", Reply{"404 Not Found", "gone"});
+         },
+         Found::Failure, "", "HTTP/1.1 404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure();
+        c.arrange();
+        const update::UpdateCheckResult result =
+            update::checkForUpdate(fake.platform, mainClient, "v3.0 Build 21042010");
+        EXPECT_EQ(result.found, c.found);
+        EXPECT_EQ(result.serverVersion, c.serverVersion);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(fake.sound.played, 0);
+        EXPECT_TRUE(ui::Dialogs::shown().empty());
+        EXPECT_EQ(programUpdateWindow.serverVersionLabel->text(),
+                  QStringLiteral("-----------------------------"));
+    }
 }
 
 TEST_F(UpdateCheck, PreparesItsFoldersAndRemovesTheLeftoverDownloadFirst) {
