@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -40,9 +39,9 @@ QStringList aboutCredits() {
     };
 }
 
-AboutWindow::AboutWindow(QLineEdit& programVersion, QWidget* parent)
+AboutWindow::AboutWindow(std::function<QString()> programVersion, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_programVersion(programVersion) {
+    , m_programVersion(std::move(programVersion)) {
     setObjectName(QStringLiteral("AboutWindow"));
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(kWidth, kHeight);
@@ -90,7 +89,7 @@ AboutWindow::AboutWindow(QLineEdit& programVersion, QWidget* parent)
 }
 
 void AboutWindow::showVersionAndCredits() {
-    versionLabel->setText(m_programVersion.text());
+    versionLabel->setText(m_programVersion ? m_programVersion() : QString());
     creditsText->setScrolling(true);
 }
 

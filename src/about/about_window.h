@@ -3,8 +3,9 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QLabel;
-class QLineEdit;
 
 namespace velmora {
 namespace ui {
@@ -21,8 +22,8 @@ QStringList aboutCredits();
 class AboutWindow : public QDialog {
     Q_OBJECT
 public:
-    // `programVersion` is the main window's version holder, read at each showing.
-    explicit AboutWindow(QLineEdit& programVersion, QWidget* parent = nullptr);
+    // `programVersion` gives the program's version, asked at each showing.
+    explicit AboutWindow(std::function<QString()> programVersion, QWidget* parent = nullptr);
 
     void showVersionAndCredits();
 
@@ -36,7 +37,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QLineEdit& m_programVersion;
+    std::function<QString()> m_programVersion;
 };
 
 } // namespace velmora

@@ -78,5 +78,5 @@ int main(int argc, char** argv) {
         mainWindow.raise();
         mainWindow.activateWindow();
     });
-    return QApplication::exec();
+    return windows.exec();
 }

@@ -4,9 +4,9 @@
 
 #include "about/about_window.h"
 #include "parental/parental_lock_window.h"
-#include "platform/ini.h"
 #include "receiver/channel_view.h"
 #include "receiver/guide_line.h"
+#include "settings/settings_file.h"
 #include "settings/settings_window.h"
 #include "ui/blinking_label.h"
 #include "ui/dialogs.h"
@@ -25,7 +25,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -165,10 +164,12 @@ int virtualKey(const QKeyEvent& e) {
 MainWindow::MainWindow(Platform& platform, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_platform(platform) {
+    , m_platform(platform)
+    , m_link(platform, m_httpClient) {
     setObjectName(QStringLiteral("MainWindow"));
     prepareBrowserEngine();
     buildControls();
+    showLinkEvents();
 
     // The main window's client: Basic credentials from the start; a challenge
     // that finds no user name asks the window for the receiver's.
@@ -316,19 +317,6 @@ void MainWindow::buildControls() {
     statusBar = new ui::PanelStatusBar({180, 310, 50}, this);
     statusBar->setGeometry(0, 434, 702, 20);
 
-    // Hidden holders of shared values.
-    m_programFilesFolder = new QLineEdit(this);
-    m_programFilesFolder->hide();
-    m_tempFolder = new QLineEdit(this);
-    m_tempFolder->hide();
-    m_playerProfileFolder = new QLineEdit(this);
-    m_playerProfileFolder->hide();
-    m_programVersion = new QLineEdit(QString::fromLatin1(kProgramVersion), this);
-    m_programVersion->setReadOnly(true);
-    m_programVersion->hide();
-    m_playlistLines = new QPlainTextEdit(this);
-    m_playlistLines->hide();
-
     const std::pair<QObject*, const char*> names[] = {{mainGroup, "mainGroup"},
                                                       {connectionGroup, "connectionGroup"},
                                                       {receiverAddressEdit, "receiverAddressEdit"},
@@ -349,14 +337,17 @@ void MainWindow::buildControls() {
                                                       {idleView, "idleView"},
                                                       {channelView, "channelView"},
                                                       {aboutImage, "aboutImage"},
-                                                      {statusBar, "statusBar"},
-                                                      {m_programFilesFolder, "programFilesFolder"},
-                                                      {m_tempFolder, "tempFolder"},
-                                                      {m_playerProfileFolder, "playerProfileFolder"},
-                                                      {m_programVersion, "programVersion"},
-                                                      {m_playlistLines, "playlistLines"}};
+                                                      {statusBar, "statusBar"}};
     for (const auto& [object, name] : names)
         object->setObjectName(QString::fromLatin1(name));
+
+    // The receiver link builds its addresses from the edits' current texts.
+    const auto receiverChanged = [this] {
+        m_link.setReceiver(ui::toBytes(receiverAddressEdit->text()),
+                           ui::toBytes(receiverPasswordEdit->text()));
+    };
+    connect(receiverAddressEdit, &QLineEdit::textChanged, this, receiverChanged);
+    connect(receiverPasswordEdit, &QLineEdit::textChanged, this, receiverChanged);
 
     // Handlers, each entered through the guard.
     connect(connectButton, &QPushButton::clicked, this,
@@ -470,7 +461,7 @@ void MainWindow::openAbout() {
 
 void MainWindow::openHomePage() {
     // The home page lives on the update server; without one there is nothing to open.
-    std::string base = readProfileString(m_exeFolder + "config.ini", "Settings", "Update Server");
+    std::string base = updateServer(m_exeFolder);
     // Only a web address is handed to the desktop: the setting must not be
     // able to open a local file or start a program.
     if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0)

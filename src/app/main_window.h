@@ -2,19 +2,20 @@
 
 #include "http/client.h"
 #include "platform/platform.h"
+#include "receiver/receiver_link.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QWebEngineView;
@@ -59,10 +60,23 @@ public:
     const Windows& windows() const { return m_windows; }
     Platform& platform() { return m_platform; }
 
-    // The receiver URL for a path, built afresh from the two edits.
-    std::string receiverUrl(const std::string& path) const;
-    // Exe folder computed at creation, with a trailing '/'.
+    // The receiver URL for a path, with the two edits' current texts.
+    std::string receiverUrl(const std::string& path) const { return m_link.url(path); }
+    // Folders looked up at creation; each ends with '/' except the program files folder.
     const std::string& exeFolder() const { return m_exeFolder; }
+    const std::string& programFilesFolder() const { return m_programFilesFolder; }
+    const std::string& tempFolder() const { return m_tempFolder; }
+    const std::string& playerProfileFolder() const { return m_playerProfileFolder; }
+    // The program's own version.
+    QString programVersion() const { return QString::fromLatin1(kProgramVersion); }
+    // The lines of the playlist Connect wrote last.
+    const std::vector<std::string>& playlistLines() const { return m_link.playlistLines(); }
+    // The lock list text (bytes) as the last channel change read it.
+    const std::string& lockText() const { return m_link.lockText(); }
+    // Closing has begun: nothing is started any more.
+    bool closing() const { return m_link.closing(); }
+    // Ends the players and the recorder: the program's last act.
+    void endOutsidePrograms() { m_link.endPrograms(); }
 
     // Handlers (each entered through the event guard by its signal).
     void prepareFolders();
@@ -86,7 +100,6 @@ public:
     // Routines called by the handlers.
     void detectPlayer();
     void playCurrentChannel();
-    void startRecording();
     void loadSettings();
     void writePlayerProfile();
     void applyPlayerLibraryGate();
@@ -114,14 +127,6 @@ public:
     QLabel* aboutImage = nullptr;
     ui::PanelStatusBar* statusBar = nullptr;
 
-    // Hidden holders.
-    QLineEdit* m_programFilesFolder = nullptr;  // program files folder
-    QLineEdit* m_tempFolder = nullptr;          // temp folder
-    QLineEdit* m_playerProfileFolder = nullptr; // player profile folder
-    QLineEdit* m_programVersion = nullptr;      // the program's own version
-    QPlainTextEdit* m_playlistLines = nullptr;  // lines of lst.m3u
-    std::string m_lockText;                     // the lock list text (bytes)
-
     // Components.
     http::Client m_httpClient;
     std::unique_ptr<http::AntiFreeze> m_antiFreeze;
@@ -135,14 +140,20 @@ protected:
 
 private:
     void buildControls();
+    // Shows what the receiver link reports while it works.
+    void showLinkEvents();
     // Runs the activation handler at the window's first activation after it was shown.
     void finishStartUpOnce();
 
     Platform& m_platform;
+    ReceiverLink m_link;
     Windows m_windows;
     // What is on the tuned channel, for status bar panel 0.
     GuideLine* m_guideLine = nullptr;
     std::string m_exeFolder;
+    std::string m_programFilesFolder;
+    std::string m_tempFolder;
+    std::string m_playerProfileFolder;
     bool m_shown = false;
     bool m_showDone = false;
     bool m_activated = false;

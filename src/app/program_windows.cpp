@@ -1,6 +1,6 @@
 #include "app/program_windows.h"
 
-#include <QLineEdit>
+#include <QApplication>
 
 namespace velmora {
 
@@ -11,12 +11,20 @@ ProgramWindows::ProgramWindows(Platform& platform)
     , authorizationWindow(platform, *mainWindow.receiverPasswordEdit, parentalLockWindow, &mainWindow)
     , settingsWindow(platform, &mainWindow)
     , programUpdateWindow(platform, &mainWindow)
-    , aboutWindow(*mainWindow.m_programVersion, &mainWindow) {
-    moduleInstallerWindow.attach(mainWindow.m_programFilesFolder, settingsWindow.m_recorderInstalled);
+    , aboutWindow([this] { return mainWindow.programVersion(); }, &mainWindow) {
+    moduleInstallerWindow.attach([this] { return settingsWindow.recorderInstalled() == false; });
     parentalLockWindow.setAuthorizationWindow(&authorizationWindow);
     programUpdateWindow.setCloseMainWindow([this] { mainWindow.close(); });
     mainWindow.attachWindows({&moduleInstallerWindow, &parentalLockWindow, &authorizationWindow,
                               &settingsWindow, &programUpdateWindow, &aboutWindow});
+}
+
+int ProgramWindows::exec() {
+    const int result = QApplication::exec();
+    // A handler that was still waiting when the close began may have resumed
+    // since; whatever it was, no player or recorder outlives the program.
+    mainWindow.endOutsidePrograms();
+    return result;
 }
 
 } // namespace velmora

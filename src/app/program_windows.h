@@ -18,6 +18,10 @@ struct ProgramWindows {
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
+    // Runs the event loop until the program ends, then ends the players and
+    // the recorder once more: the program's last act.
+    int exec();
+
     MainWindow mainWindow;
     ModuleInstallerWindow moduleInstallerWindow;
     ParentalLockWindow parentalLockWindow;

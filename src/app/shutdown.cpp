@@ -4,7 +4,6 @@
 // instance, which writes the player profile of the new mode at its start.
 #include "app/main_window.h"
 
-#include "platform/ini.h"
 #include "playback/programs.h"
 #include "receiver/guide_line.h"
 #include "settings/settings_file.h"
@@ -20,9 +19,6 @@ namespace velmora {
 
 namespace {
 
-// Read by the show handler: a window closed during its own showing ends the program.
-constexpr const char* kClosingProperty = "velmoraClosing";
-
 void disconnectIfConnected(http::Client& client) {
     if (client.connected())
         client.disconnect();
@@ -31,12 +27,10 @@ void disconnectIfConnected(http::Client& client) {
 } // namespace
 
 void MainWindow::shutDown() {
-    setProperty(kClosingProperty, true);
     m_guideLine->stop();
-
-    reapProcesses(m_platform.processes, kSecondPlayerImage);
-    reapProcesses(m_platform.processes, kPlayerImage);
-    reapProcesses(m_platform.processes, kRecorderImageAtClose);
+    // From here on nothing starts a player or a recorder, whatever a handler
+    // was waiting for.
+    m_link.beginClosing();
 
     disconnectIfConnected(m_httpClient);
     if (m_windows.moduleInstallerWindow)
@@ -47,14 +41,13 @@ void MainWindow::shutDown() {
     // A refused write is reported, and the program still ends: the user must
     // always be able to close it.
     try {
-        const std::string ini = settingsPath(m_exeFolder);
-        writeProfileString(ini, kSettingsSection, "IP", ui::toBytes(receiverAddressEdit->text()));
-        writeProfileString(ini, kSettingsSection, "Pass", ui::toBytes(receiverPasswordEdit->text()));
+        writeSetting(m_exeFolder, "IP", ui::toBytes(receiverAddressEdit->text()));
+        writeSetting(m_exeFolder, "Pass", ui::toBytes(receiverPasswordEdit->text()));
         const QString mode = videoModeCombo->currentText();
         if (mode == QLatin1String("Normal"))
-            writeProfileString(ini, kSettingsSection, "VidMode", "Normal");
+            writeSetting(m_exeFolder, "VidMode", "Normal");
         if (mode == QLatin1String("Desktop"))
-            writeProfileString(ini, kSettingsSection, "VidMode", "Desktop");
+            writeSetting(m_exeFolder, "VidMode", "Desktop");
     } catch (const std::exception& e) {
         ui::Dialogs::error(QString::fromLocal8Bit(e.what()));
     }

@@ -4,7 +4,9 @@
 // connection) when it is first activated.
 #include "app/main_window.h"
 
+#include "platform/program_files.h"
 #include "playback/player_profile.h"
+#include "playback/programs.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
 #include "ui/dialogs.h"
@@ -17,7 +19,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
 #include <QWebEngineView>
@@ -29,25 +30,13 @@ namespace velmora {
 
 namespace {
 
-// What the self-update leaves behind: the previous program.
-constexpr const char* kBackupName = "Velmora Player Ultra Light By TORMIVEN.bak";
-// Set by the close handler; a window closed during its own showing ends the program.
-constexpr const char* kClosingProperty = "velmoraClosing";
 constexpr const char* kCaptionPrefix = "DreamBox Velmora Player PluS Ultra Light Edition By TORMIVEN ";
-
-// Linux distributions ship the 3.0 series of the player; its library is as
-// good as the two versions the program was made for.
-#if defined(__linux__)
-constexpr bool kAcceptDistributionSeries = true;
-#else
-constexpr bool kAcceptDistributionSeries = false;
-#endif
 
 bool supportedPlayerLibrary(const std::string& label) {
     if (label == "Lib version: 1.0.5" || label == "Lib version: 0.8.6b")
         return true;
     static const std::regex series("Lib version: 3\\.0\\.[0-9]+");
-    return kAcceptDistributionSeries && std::regex_match(label, series);
+    return distributionPlayerSeriesAccepted() && std::regex_match(label, series);
 }
 
 QString local(const std::string& bytes) {
@@ -58,30 +47,28 @@ QString local(const std::string& bytes) {
 
 void MainWindow::prepareFolders() {
     m_exeFolder = m_platform.folders.exeFolder();
-    const std::string backup = m_exeFolder + kBackupName;
+    const std::string backup = program_files::backup(m_exeFolder);
     if (m_platform.files.fileExists(backup))
         m_platform.files.removeFile(backup); // a backup that stays is deleted at a later start
-    m_programFilesFolder->setText(local(m_platform.folders.programFilesFolder()));
-    m_tempFolder->setText(local(m_platform.folders.tempFolder()));
-    m_playerProfileFolder->setText(local(m_platform.folders.appDataFolder() + "vlc/"));
+    m_programFilesFolder = m_platform.folders.programFilesFolder();
+    m_tempFolder = m_platform.folders.tempFolder();
+    m_playerProfileFolder = m_platform.folders.appDataFolder() + "vlc/";
+    m_link.setFolders(m_exeFolder, m_tempFolder);
 }
 
 void MainWindow::startUp() {
-    setWindowTitle(QString::fromLatin1(kCaptionPrefix) + m_programVersion->text());
+    setWindowTitle(QString::fromLatin1(kCaptionPrefix) + programVersion());
 
-    const std::string lockList = m_exeFolder + "lst.lck";
-    if (m_platform.files.fileExists(lockList))
-        m_lockText = m_platform.files.readFile(lockList);
-
-    m_windows.settingsWindow->m_recorderInstalled->setText(
-        m_platform.launcher.findProgram("wget").empty() ? QStringLiteral("False") : QStringLiteral("True"));
+    m_link.loadLockText();
+    m_windows.settingsWindow->setRecorderInstalled(
+        !m_platform.launcher.findProgram(kRecorderProgram).empty());
 
     detectPlayer();
     loadSettings();
     m_windows.programUpdateWindow->offerUpdate(
-        update::checkForUpdate(m_platform, m_httpClient, ui::toBytes(m_programVersion->text())));
+        update::checkForUpdate(m_platform, m_httpClient, ui::toBytes(programVersion())));
     // A completed self-replacement has closed this window: the program ends.
-    if (property(kClosingProperty).toBool())
+    if (m_link.closing())
         return;
     writePlayerProfile();
     applyPlayerLibraryGate();
@@ -108,7 +95,7 @@ void MainWindow::loadSettings() {
 
 void MainWindow::writePlayerProfile() {
     // Only "Normal" and "Desktop", exactly, have a profile; any other text writes none.
-    playback::writePlayerProfile(ui::toBytes(m_playerProfileFolder->text()),
+    playback::writePlayerProfile(m_platform.files, m_playerProfileFolder,
                                  ui::toBytes(videoModeCombo->currentText()));
 }
 
@@ -128,7 +115,7 @@ void MainWindow::applyPlayerLibraryGate() {
 
 void MainWindow::finishStartUp() {
     idleView->load(QUrl::fromLocalFile(local(m_exeFolder + "main.htm")));
-    const bool autoConnect = m_windows.settingsWindow->connectModeGroup->itemIndex() == 1;
+    const bool autoConnect = m_windows.settingsWindow->connectMode() == 1;
     if (autoConnect)
         connectToReceiver();
     if (autoConnect)

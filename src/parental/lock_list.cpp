@@ -1,11 +1,12 @@
 #include "parental/lock_list.h"
 
 #include "platform/failure.h"
+#include "platform/program_files.h"
 
 namespace velmora::lock_list {
 
 std::string path(const std::string& exeFolder) {
-    return exeFolder + kFileName;
+    return program_files::lockList(exeFolder);
 }
 
 void createIfMissing(Files& files, const std::string& path) {

@@ -11,11 +11,10 @@
 // duplicates; an empty list is a file of 0 bytes.
 namespace velmora::lock_list {
 
-inline constexpr const char* kFileName = "lst.lck";
 // What an addition writes after the entry: its line end and one empty line.
 inline constexpr const char* kEntryEnd = "\r\n\r\n";
 
-// exe folder (with its trailing separator) + "lst.lck".
+// The lock list beside the executable (exe folder with its trailing separator).
 std::string path(const std::string& exeFolder);
 
 // Creates an empty list when the file is missing; a list that exists is left

@@ -36,6 +36,10 @@ public:
     virtual std::string readFile(const std::string& path) const = 0;
     // Replace the content (create when missing); throws IoFailure on failure.
     virtual void writeFile(const std::string& path, const std::string& bytes) = 0;
+    // Replace the content (create when missing) of a file the program makes
+    // anew each time; throws IoFailure "Cannot create file "<path>". <cause>"
+    // when it cannot be created, and leaves an existing file as it was then.
+    virtual void createFile(const std::string& path, const std::string& bytes) = 0;
     // Append; throws IoFailure on failure.
     virtual void appendFile(const std::string& path, const std::string& bytes) = 0;
     // Replace the content with a new file that only its owner can read and

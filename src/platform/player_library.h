@@ -11,4 +11,9 @@ public:
     virtual std::string version() const = 0;
 };
 
+// True where the system's own packages ship the player's 3.0 series (the
+// Linux distributions): its library is then as good as the versions the
+// program was made for.
+bool distributionPlayerSeriesAccepted();
+
 } // namespace velmora

@@ -1,11 +1,6 @@
 #include "playback/player_profile.h"
 
 #include "platform/embedded_file.h"
-#include "platform/failure.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <string_view>
 
 namespace velmora::playback {
@@ -75,20 +70,11 @@ std::string profilePath(const std::string& profileFolder) {
     return profileFolder + "vlcrc";
 }
 
-bool writePlayerProfile(const std::string& profileFolder, const std::string& videoMode) {
+bool writePlayerProfile(Files& files, const std::string& profileFolder, const std::string& videoMode) {
     const auto mode = profileModeFor(videoMode);
     if (!mode)
         return false;
-    const std::string path = profilePath(profileFolder);
-    const std::string& bytes = profileBytes(*mode);
-    errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        throw IoFailure("Cannot create file \"" + path + "\". " + std::strerror(errno != 0 ? errno : EACCES));
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file)
-        throw IoFailure("Cannot write to file \"" + path + "\". " + std::strerror(errno != 0 ? errno : EIO));
+    files.createFile(profilePath(profileFolder), profileBytes(*mode));
     return true;
 }
 

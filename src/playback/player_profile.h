@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <optional>
 #include <string>
 
@@ -23,6 +25,6 @@ std::string profilePath(const std::string& profileFolder);
 // text writes nothing and returns false. The folder is never created: when
 // the file cannot be created, throws IoFailure with
 // "Cannot create file \"<path>\". <cause>" and leaves an existing file as it was.
-bool writePlayerProfile(const std::string& profileFolder, const std::string& videoMode);
+bool writePlayerProfile(Files& files, const std::string& profileFolder, const std::string& videoMode);
 
 } // namespace velmora::playback

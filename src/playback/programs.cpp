@@ -1,5 +1,7 @@
 #include "playback/programs.h"
 
+#include "platform/program_files.h"
+
 namespace velmora {
 
 const std::string kPlayerImage = imageNameOf("vlc");
@@ -30,11 +32,11 @@ std::string_view fileNamePart(std::string_view image) {
 } // namespace
 
 std::string livePlayerParameters(const std::string& tempFolder) {
-    return std::string(kPlayerInterface) + tempFolder + "lst.m3u";
+    return std::string(kPlayerInterface) + program_files::playlist(tempFolder);
 }
 
 std::string recordingPlayerParameters(const std::string& recordingName) {
-    return std::string(kPlayerInterface) + "Record/" + recordingName;
+    return std::string(kPlayerInterface) + program_files::recording(recordingName);
 }
 
 void launchPlayer(Platform& platform, const std::string& parameters, const std::string& workingFolder) {

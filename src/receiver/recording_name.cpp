@@ -1,6 +1,7 @@
 #include "receiver/recording_name.h"
 
 #include "platform/failure.h"
+#include "platform/program_files.h"
 
 #include <cstdio>
 
@@ -21,7 +22,7 @@ void checkRecorderAddress(const std::string& streamAddress) {
 
 std::string recorderArguments(const std::string& streamAddress, const std::string& name) {
     checkRecorderAddress(streamAddress);
-    return "\"" + streamAddress + "\" ' -O Record/" + name;
+    return "\"" + streamAddress + "\" ' -O " + program_files::recording(name);
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "platform/ini.h"
+#include "platform/program_files.h"
 #include "ui/dialogs.h"
 #include "ui/radio_group.h"
 
@@ -16,7 +17,15 @@
 namespace velmora {
 
 std::string settingsPath(const std::string& exeFolder) {
-    return exeFolder + "config.ini";
+    return program_files::settingsFile(exeFolder);
+}
+
+std::string readSetting(const std::string& exeFolder, const std::string& key) {
+    return readProfileString(settingsPath(exeFolder), kSettingsSection, key);
+}
+
+void writeSetting(const std::string& exeFolder, const std::string& key, const std::string& value) {
+    writeProfileString(settingsPath(exeFolder), kSettingsSection, key, value);
 }
 
 int parseInteger(const std::string& text) {
@@ -70,11 +79,11 @@ void writeModes(const std::string& iniPath, const ui::RadioGroup& recMode,
 }
 
 std::string updateServer(const std::string& exeFolder) {
-    return readProfileString(settingsPath(exeFolder), kSettingsSection, "Update Server");
+    return readSetting(exeFolder, "Update Server");
 }
 
 std::string updateKey(const std::string& exeFolder) {
-    return readProfileString(settingsPath(exeFolder), kSettingsSection, "Update Key");
+    return readSetting(exeFolder, "Update Key");
 }
 
 } // namespace velmora

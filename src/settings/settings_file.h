@@ -14,6 +14,12 @@ class RadioGroup;
 inline constexpr const char* kSettingsSection = "Settings";
 std::string settingsPath(const std::string& exeFolder);
 
+// One setting of config.ini beside the executable; empty when missing.
+std::string readSetting(const std::string& exeFolder, const std::string& key);
+// Writes one setting; throws Failure("Unable to write to <path>") when the
+// file cannot be written.
+void writeSetting(const std::string& exeFolder, const std::string& key, const std::string& value);
+
 // An optionally signed decimal number that fits an int; anything else throws
 // ConvertFailure ("'<text>' is not a valid integer value").
 int parseInteger(const std::string& text);

@@ -1,5 +1,6 @@
 #include "settings/settings_window.h"
 
+#include "platform/program_files.h"
 #include "settings/record_folder.h"
 #include "settings/settings_file.h"
 #include "ui/dialogs.h"
@@ -8,7 +9,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -62,10 +62,6 @@ SettingsWindow::SettingsWindow(Platform& platform, QWidget* parent)
     saveButton->setGeometry(436, 186, 160, 32);
     saveButton->setAutoDefault(false);
 
-    m_recorderInstalled = new QLineEdit(this);
-    m_recorderInstalled->setObjectName(QStringLiteral("m_recorderInstalled"));
-    m_recorderInstalled->setVisible(false);
-
     connect(saveButton, &QPushButton::clicked, this, [this] { ui::guarded([this] { saveAndClose(); }); });
     connect(recordModeGroup, &ui::RadioGroup::entered, this,
             [this] { ui::guarded([this] { warnIfRecorderMissing(); }); });
@@ -75,11 +71,19 @@ std::string SettingsWindow::settingsFile() const {
     return settingsPath(m_platform.folders.exeFolder());
 }
 
+int SettingsWindow::recordMode() const {
+    return recordModeGroup->itemIndex();
+}
+
+int SettingsWindow::connectMode() const {
+    return connectModeGroup->itemIndex();
+}
+
 void SettingsWindow::refreshRecordOptions() {
-    const std::string record = m_platform.folders.exeFolder() + "Record";
+    const std::string record = program_files::recordFolder(m_platform.folders.exeFolder());
     topLevelSizeLabel->setText(megabytesText(folderSize(m_platform.files, record, false)));
     recursiveSizeLabel->setText(megabytesText(folderSize(m_platform.files, record, true)));
-    if (m_recorderInstalled->text() == QStringLiteral("False"))
+    if (m_recorderInstalled == false)
         recordModeGroup->setEnabled(false);
     for (int i = 0; i < recordModeGroup->count(); ++i)
         if (recordModeGroup->itemText(i) == kConvertItem)
@@ -96,7 +100,7 @@ void SettingsWindow::saveAndClose() {
 }
 
 void SettingsWindow::warnIfRecorderMissing() {
-    if (m_recorderInstalled->text() == QStringLiteral("False")) {
+    if (m_recorderInstalled == false) {
         ui::Dialogs::message(QStringLiteral("WGET MODLUE NOT Installed!"));
         recordModeGroup->setEnabled(false);
     }

@@ -4,11 +4,11 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace velmora {
@@ -17,8 +17,8 @@ class RadioGroup;
 }
 
 // The settings window: record mode and connect mode, the size of the record
-// folder, and the wget installed flag. Its two groups are the live store of
-// both modes for the whole run, shown or not.
+// folder, and whether the recorder is installed. Its two groups are the live
+// store of both modes for the whole run, shown or not.
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +26,13 @@ public:
 
     // config.ini beside the executable.
     std::string settingsFile() const;
+
+    // The record mode and the connect mode chosen (-1: none).
+    int recordMode() const;
+    int connectMode() const;
+    // Whether the recorder program was found; none until the start-up looked.
+    std::optional<bool> recorderInstalled() const { return m_recorderInstalled; }
+    void setRecorderInstalled(bool installed) { m_recorderInstalled = installed; }
 
     void refreshRecordOptions();
     void saveModes();
@@ -36,7 +43,6 @@ public:
     ui::RadioGroup* recordModeGroup = nullptr;  // record mode
     ui::RadioGroup* connectModeGroup = nullptr; // connect mode
     QPushButton* saveButton = nullptr;
-    QLineEdit* m_recorderInstalled = nullptr; // wget installed flag, "True" or "False"; never visible
     QGroupBox* recordFolderGroup = nullptr;
     QLabel* topLevelSizeLabel = nullptr;  // entries directly in the record folder
     QLabel* recursiveSizeLabel = nullptr; // the record folder with its sub-folders
@@ -49,6 +55,7 @@ protected:
 
 private:
     Platform& m_platform;
+    std::optional<bool> m_recorderInstalled;
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include "platform/failure.h"
+#include "platform/program_files.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -16,12 +17,21 @@ bool g_testMode = false;
 std::deque<bool> g_answers;
 std::function<void(QDialog&)> g_modalHook;
 std::vector<ShownDialog> g_shown;
+std::function<void(const ShownDialog&)> g_boxHook;
+
+void whileBoxIsOpen() {
+    // Copies: the hook may replace itself or open further boxes.
+    if (const auto hook = g_boxHook) {
+        const ShownDialog box = g_shown.back();
+        hook(box);
+    }
+}
 } // namespace
 
 QString programTitle() {
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (name.isEmpty())
-        name = QStringLiteral("Velmora Player Ultra Light By TORMIVEN");
+        name = QString::fromStdString(program_files::executableName());
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
@@ -47,6 +57,7 @@ std::string toBytes(const QString& text) {
 void Dialogs::message(const QString& text) {
     if (g_testMode) {
         g_shown.push_back({DialogKind::Message, text});
+        whileBoxIsOpen();
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok);
@@ -57,6 +68,7 @@ void Dialogs::error(const QString& failureMessage) {
     const QString text = errorBoxText(failureMessage);
     if (g_testMode) {
         g_shown.push_back({DialogKind::Error, text});
+        whileBoxIsOpen();
         return;
     }
     QMessageBox box(QMessageBox::Critical, programTitle(), text, QMessageBox::Ok);
@@ -66,6 +78,7 @@ void Dialogs::error(const QString& failureMessage) {
 bool Dialogs::confirm(const QString& text) {
     if (g_testMode) {
         g_shown.push_back({DialogKind::Confirm, text});
+        whileBoxIsOpen();
         if (g_answers.empty())
             return false;
         const bool yes = g_answers.front();
@@ -100,6 +113,9 @@ void Dialogs::setNextAnswer(bool yes) {
 }
 void Dialogs::setModalHook(std::function<void(QDialog&)> hook) {
     g_modalHook = std::move(hook);
+}
+void Dialogs::setBoxHook(std::function<void(const ShownDialog&)> hook) {
+    g_boxHook = std::move(hook);
 }
 const std::vector<ShownDialog>& Dialogs::shown() {
     return g_shown;

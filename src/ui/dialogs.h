@@ -50,6 +50,9 @@ public:
     // Called instead of exec() for a modal window in test mode (the window is
     // shown and its show handler ran; the hook may click, then the window is closed).
     static void setModalHook(std::function<void(QDialog&)> hook);
+    // Called in test mode while a message box is open (once it is recorded,
+    // before it returns): what the user might do meanwhile.
+    static void setBoxHook(std::function<void(const ShownDialog&)> hook);
     static const std::vector<ShownDialog>& shown();
     static void clearShown();
 };

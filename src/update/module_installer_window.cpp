@@ -124,9 +124,8 @@ void ModuleInstallerWindow::buildControls() {
     layout->addWidget(statusBar);
 }
 
-void ModuleInstallerWindow::attach(QLineEdit* programFilesFolder, QLineEdit* recorderInstalled) {
-    m_programFilesFolder = programFilesFolder;
-    m_recorderInstalled = recorderInstalled;
+void ModuleInstallerWindow::attach(std::function<bool()> recorderMissing) {
+    m_recorderMissing = std::move(recorderMissing);
 }
 
 void ModuleInstallerWindow::setEndProgram(std::function<void()> endProgram) {
@@ -158,8 +157,7 @@ void ModuleInstallerWindow::done(int result) {
 }
 
 void ModuleInstallerWindow::preselectModule() {
-    const bool recorderMissing =
-        m_recorderInstalled && m_recorderInstalled->text() == QStringLiteral("False");
+    const bool recorderMissing = m_recorderMissing && m_recorderMissing();
     const QString module = QString::fromStdString(update::moduleToOffer(m_platform, recorderMissing));
     {
         const QSignalBlocker quiet(moduleCombo);

@@ -33,8 +33,8 @@ public:
     explicit ModuleInstallerWindow(Platform& platform, QWidget* parent = nullptr);
     ~ModuleInstallerWindow() override;
 
-    // The main window's program files folder and the settings window's wget installed flag.
-    void attach(QLineEdit* programFilesFolder, QLineEdit* recorderInstalled);
+    // `recorderMissing` tells whether the recorder is known to be missing.
+    void attach(std::function<bool()> recorderMissing);
     // How the program ends after a download (default: the application's event loops stop).
     void setEndProgram(std::function<void()> endProgram);
     // Chooses the player's installer in the module box.
@@ -72,8 +72,7 @@ private:
     void showDownloading(bool downloading);
 
     Platform& m_platform;
-    QLineEdit* m_programFilesFolder = nullptr;
-    QLineEdit* m_recorderInstalled = nullptr;
+    std::function<bool()> m_recorderMissing;
     std::function<void()> m_endProgram;
     std::unique_ptr<update::DownloadSession> m_download;
 };

@@ -1,6 +1,7 @@
 #include "update/program_update.h"
 
 #include "platform/failure.h"
+#include "platform/program_files.h"
 #include "update/cp1256.h"
 #include "update/signed_download.h"
 #include "update/update_server.h"
@@ -24,15 +25,15 @@ void makeExecutable(const std::string& path) {
 }
 
 std::string backupPath(const std::string& exeFolder) {
-    return exeFolder + kProgramName + ".bak";
+    return program_files::backup(exeFolder);
 }
 
 // Moves the download in "upd" into the program's place, the old program kept
 // as the backup meanwhile.
 void installNewProgram(Files& files, const std::string& exeFolder) {
-    const std::string program = exeFolder + kProgramName;
+    const std::string program = exeFolder + program_files::executableName();
     const std::string backup = backupPath(exeFolder);
-    const std::string download = exeFolder + "upd/" + kProgramName;
+    const std::string download = program_files::updateDownload(exeFolder);
 
     const bool renamed = files.renameFile(program, backup);
     // The copy leaves the download in "upd" (deleted by the next update check);
@@ -71,7 +72,8 @@ void replaceProgram(Platform& platform, http::Client& client) {
     if (url.empty())
         throw Failure("No update server is set (\"Update Server\" in config.ini)");
 
-    downloadSigned(client, platform.files, url, exeFolder + "upd/" + kProgramName, updateKey(platform));
+    downloadSigned(client, platform.files, url, program_files::updateDownload(exeFolder),
+                   updateKey(platform));
     // The connection is not needed any more, whatever happens to the program.
     client.disconnect();
     installNewProgram(platform.files, exeFolder);

@@ -1,5 +1,6 @@
 #include "update/update_check.h"
 
+#include "platform/program_files.h"
 #include "update/update_server.h"
 
 #include <exception>
@@ -19,11 +20,11 @@ UpdateCheckResult checkForUpdate(Platform& platform, http::Client& client,
                                  const std::string& programVersion) {
     Files& files = platform.files;
     const std::string exeFolder = platform.folders.exeFolder();
-    const std::string leftover = exeFolder + "upd/" + kProgramName;
+    const std::string leftover = program_files::updateDownload(exeFolder);
     if (files.fileExists(leftover))
         files.removeFile(leftover);
-    ensureFolder(files, exeFolder + "upd");
-    ensureFolder(files, exeFolder + "Record");
+    ensureFolder(files, program_files::updateFolder(exeFolder));
+    ensureFolder(files, program_files::recordFolder(exeFolder));
 
     UpdateCheckResult result;
     const std::string url = updateServerUrl(platform, "version.vrs");

@@ -1,13 +1,13 @@
 #include "update/update_server.h"
 
-#include "platform/ini.h"
+#include "settings/settings_file.h"
 
 namespace velmora::update {
 
 namespace {
 
 std::string setting(Platform& platform, const char* key) {
-    std::string value = readProfileString(platform.folders.exeFolder() + "config.ini", "Settings", key);
+    std::string value = readSetting(platform.folders.exeFolder(), key);
     const auto first = value.find_first_not_of(" \t");
     if (first == std::string::npos)
         return {};

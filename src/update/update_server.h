@@ -9,8 +9,7 @@ namespace velmora::update {
 // Folder of the update server that holds the version, the features, the new
 // program and the module installers.
 inline constexpr const char* kServerFolder = "/_Brivolt/DMB/VelmoraUltraLight/";
-// The program's file name, as the replacement assumes it, and its name on the server.
-inline constexpr const char* kProgramName = "Velmora Player Ultra Light By TORMIVEN";
+// The new program's name on the server.
 inline constexpr const char* kProgramServerName = "Velmora%20Player%20Ultra%20Light%20By%20TORMIVEN";
 
 // The update server's base URL ("Update Server" in config.ini beside the

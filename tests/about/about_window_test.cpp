@@ -17,8 +17,9 @@ namespace {
 
 class AboutWindowTest : public ::testing::Test {
 protected:
-    QLineEdit programVersion{QStringLiteral("v3.0 Build 21042010")};
-    std::unique_ptr<AboutWindow> aboutWindow = std::make_unique<AboutWindow>(programVersion);
+    QString programVersion = QStringLiteral("v3.0 Build 21042010");
+    std::unique_ptr<AboutWindow> aboutWindow =
+        std::make_unique<AboutWindow>([this] { return programVersion; });
 
     ui::ScrollText& text() { return *aboutWindow->creditsText; }
     // Where the top of the text block must be at step n of a pass.
@@ -65,7 +66,7 @@ TEST_F(AboutWindowTest, ShowsTheVersionHeldByTheMainWindowAtEachShowing) {
     aboutWindow->show();
     EXPECT_EQ(aboutWindow->versionLabel->text(), QStringLiteral("v3.0 Build 21042010"));
     aboutWindow->close();
-    programVersion.setText(QStringLiteral("v3.1 Build 01012011"));
+    programVersion = QStringLiteral("v3.1 Build 01012011");
     aboutWindow->show();
     EXPECT_EQ(aboutWindow->versionLabel->text(), QStringLiteral("v3.1 Build 01012011"));
 }

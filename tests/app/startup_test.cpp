@@ -46,9 +46,9 @@ TEST_F(Startup, CreationFillsTheFoldersAndDeletesTheLeftoverBackup) {
     EXPECT_FALSE(exists(backup));
     EXPECT_TRUE(exists(exe + "Velmora Player Ultra Light By TORMIVEN"));
     EXPECT_EQ(mainWindow->exeFolder(), exe);
-    EXPECT_EQ(mainWindow->m_programFilesFolder->text(), QStringLiteral("/usr"));
-    EXPECT_EQ(mainWindow->m_tempFolder->text().toStdString(), exe + "tmp/");
-    EXPECT_EQ(mainWindow->m_playerProfileFolder->text().toStdString(), exe + "config/vlc/");
+    EXPECT_EQ(mainWindow->programFilesFolder(), "/usr");
+    EXPECT_EQ(mainWindow->tempFolder(), exe + "tmp/");
+    EXPECT_EQ(mainWindow->playerProfileFolder(), exe + "config/vlc/");
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
 }
 
@@ -56,8 +56,8 @@ TEST_F(Startup, FolderLookupsThatFindNothingLeaveTheirHoldersEmpty) {
     fake.folders.programFiles.clear();
     fake.folders.appData.clear();
     createWindows();
-    EXPECT_EQ(mainWindow->m_programFilesFolder->text(), QString());
-    EXPECT_EQ(mainWindow->m_playerProfileFolder->text(), QStringLiteral("vlc/"));
+    EXPECT_EQ(mainWindow->programFilesFolder(), "");
+    EXPECT_EQ(mainWindow->playerProfileFolder(), "vlc/");
 }
 
 TEST_F(Startup, ShowSetsCaptionLockTextWgetFlagSettingsFoldersAndProfile) {
@@ -78,9 +78,8 @@ TEST_F(Startup, ShowSetsCaptionLockTextWgetFlagSettingsFoldersAndProfile) {
         EXPECT_EQ(mainWindow->windowTitle(),
                   QStringLiteral(
                       "DreamBox Velmora Player PluS Ultra Light Edition By TORMIVEN v3.0 Build 21042010"));
-        EXPECT_EQ(mainWindow->m_lockText, lockList);
-        EXPECT_EQ(settingsWindow->m_recorderInstalled->text(),
-                  wget ? QStringLiteral("True") : QStringLiteral("False"));
+        EXPECT_EQ(mainWindow->lockText(), lockList);
+        EXPECT_EQ(settingsWindow->recorderInstalled(), std::optional<bool>(wget));
         EXPECT_EQ(mainWindow->receiverAddressEdit->text(), QStringLiteral("192.168.0.12"));
         EXPECT_EQ(mainWindow->receiverPasswordEdit->text(), QStringLiteral("s3cret"));
         EXPECT_EQ(settingsWindow->recordModeGroup->itemIndex(), 2);

@@ -110,8 +110,9 @@ protected:
                                                             *parentalLockWindow, mainWindow.get());
         settingsWindow = new SettingsWindow(*platform, mainWindow.get());
         auto* programUpdateWindow = new ProgramUpdateWindow(*platform, mainWindow.get());
-        auto* aboutWindow = new AboutWindow(*mainWindow->m_programVersion, mainWindow.get());
-        moduleInstallerWindow->attach(mainWindow->m_programFilesFolder, settingsWindow->m_recorderInstalled);
+        auto* aboutWindow =
+            new AboutWindow([this] { return mainWindow->programVersion(); }, mainWindow.get());
+        moduleInstallerWindow->attach([this] { return settingsWindow->recorderInstalled() == false; });
         parentalLockWindow->setAuthorizationWindow(authorizationWindow);
         programUpdateWindow->setCloseMainWindow([this] { mainWindow->close(); });
         mainWindow->attachWindows({moduleInstallerWindow, parentalLockWindow, authorizationWindow,
@@ -288,8 +289,7 @@ TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
     startSimulator();
     writeSettings(receiverAddress(), 1);
     startProgram();
-    ASSERT_EQ(settingsWindow->m_recorderInstalled->text(),
-              QStringLiteral("True")); // the stand-in recorder is on PATH
+    ASSERT_EQ(settingsWindow->recorderInstalled(), true); // the stand-in recorder is on PATH
     connect();
 
     const std::string stream = "http://127.0.0.1:" + std::to_string(sim->streamPort()) + "/0,0065,006e,0078";

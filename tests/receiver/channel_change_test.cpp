@@ -114,7 +114,7 @@ TEST_F(ChannelChangeTest, LockTextIsReloadedWithCrLfLineBreaks) {
     write(exe + "lst.lck", "  One\n  Two\r  Three\r\n");
     complete();
     QCoreApplication::processEvents();
-    EXPECT_EQ(mainWindow->m_lockText, "  One\r\n  Two\r\n  Three\r\n");
+    EXPECT_EQ(mainWindow->lockText(), "  One\r\n  Two\r\n  Three\r\n");
 }
 
 TEST_F(ChannelChangeTest, NextDocumentHidesLocked) {

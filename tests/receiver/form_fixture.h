@@ -46,8 +46,8 @@ protected:
                                                       *parentalLockWindow, mainWindow.get());
         settingsWindow = new SettingsWindow(fake.platform, mainWindow.get());
         programUpdateWindow = new ProgramUpdateWindow(fake.platform, mainWindow.get());
-        aboutWindow = new AboutWindow(*mainWindow->m_programVersion, mainWindow.get());
-        moduleInstallerWindow->attach(mainWindow->m_programFilesFolder, settingsWindow->m_recorderInstalled);
+        aboutWindow = new AboutWindow([this] { return mainWindow->programVersion(); }, mainWindow.get());
+        moduleInstallerWindow->attach([this] { return settingsWindow->recorderInstalled() == false; });
         parentalLockWindow->setAuthorizationWindow(authorizationWindow);
         mainWindow->attachWindows({moduleInstallerWindow, parentalLockWindow, authorizationWindow,
                                    settingsWindow, programUpdateWindow, aboutWindow});

@@ -94,13 +94,8 @@ TEST_F(MainWindowTest, ControlsStartWithTheirTextsHintsAndStates) {
     EXPECT_TRUE(f.lockedLabel->font().bold());
     EXPECT_TRUE(f.recordingLabel->font().bold());
     EXPECT_FALSE(f.recordingLabel->blinking());
-    EXPECT_EQ(f.m_programVersion->text(), text("v3.0 Build 21042010"));
-    EXPECT_TRUE(f.m_programVersion->isReadOnly());
-    for (QWidget* holder :
-         {static_cast<QWidget*>(f.m_programFilesFolder), static_cast<QWidget*>(f.m_tempFolder),
-          static_cast<QWidget*>(f.m_playerProfileFolder), static_cast<QWidget*>(f.m_programVersion),
-          static_cast<QWidget*>(f.m_playlistLines)})
-        EXPECT_TRUE(holder->isHidden()) << holder->objectName().toStdString();
+    EXPECT_EQ(f.programVersion(), text("v3.0 Build 21042010"));
+    EXPECT_TRUE(f.playlistLines().empty());
 }
 
 TEST_F(MainWindowTest, WindowGeometryAndBorder) {

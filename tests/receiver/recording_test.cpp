@@ -92,7 +92,7 @@ protected:
         mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
         mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
         write(exe + "lst.lck", "");
-        settingsWindow->m_recorderInstalled->setText(QStringLiteral("True"));
+        settingsWindow->setRecorderInstalled(true);
     }
     void arm(int mode) {
         settingsWindow->recordModeGroup->setItemIndex(mode);
@@ -123,7 +123,7 @@ TEST_F(RecordingTest, ArmingWithTheRecorderInstalledEnablesStop) {
 }
 
 TEST_F(RecordingTest, ArmingWithoutTheRecorderOffersItsInstallerAndDisarms) {
-    settingsWindow->m_recorderInstalled->setText(QStringLiteral("False"));
+    settingsWindow->setRecorderInstalled(false);
     running(30, "wget");
     mainWindow->autoRecordCheck->setChecked(true);
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
@@ -223,6 +223,40 @@ TEST_F(RecordingTest, LockedChannelIsStillRecorded) {
     EXPECT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
     EXPECT_TRUE(fake.processes.isRunning("wget"));
     EXPECT_FALSE(fake.processes.isRunning("vlc"));
+}
+
+// A parental lock must not depend on the recorder: a recording that cannot
+// start is still reported, and a locked channel is refused all the same,
+// before the report waits for the user.
+TEST_F(RecordingTest, LockedChannelIsRefusedWhenTheRecordingCannotStart) {
+    const MiniAnswer failures[] = {
+        {200, "video/mpegfile", "", 0, true},                     // the receiver hangs up
+        {200, "video/mpegfile", stream + "\" -O x \"", 0, false}, // an address the recorder cannot take
+    };
+    write(exe + "lst.lck", "  Das Erste\r\n\r\n");
+    for (const MiniAnswer& failure : failures) {
+        SCOPED_TRACE(failure.hangUp ? "hang-up" : failure.body);
+        box.answer("/video.m3u", failure);
+        ui::Dialogs::clearShown();
+        mainWindow->autoRecordCheck->setChecked(false);
+        arm(1);
+        fake.processes.running = {{60, "Tivra"}};
+        fake.events.entries.clear();
+        bool refusedAtReport = false;
+        ui::Dialogs::setBoxHook([&](const ShownDialog&) {
+            refusedAtReport =
+                mainWindow->lockedLabel->isVisibleTo(mainWindow.get()) && !fake.processes.isRunning("vlc");
+        });
+        complete();
+        ui::Dialogs::setBoxHook({});
+
+        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
+        EXPECT_TRUE(refusedAtReport);
+        EXPECT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
+        EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "launch vlc", "end vlc"}));
+        EXPECT_FALSE(fake.processes.isRunning("vlc"));
+    }
 }
 
 TEST_F(RecordingTest, StopEndsTheRecorderAndLeavesLocalPlayback) {

@@ -1,5 +1,6 @@
 // The player profile written at start-up: both templates, their layout and bytes.
 #include "platform/failure.h"
+#include "platform/platform.h"
 #include "playback/player_profile.h"
 #include "temp_folder.h"
 
@@ -20,6 +21,8 @@ using velmora::testing::TempFolder;
 using velmora::testing::writeBytes;
 
 namespace {
+
+velmora::Files& files = velmora::systemPlatform().files;
 
 const std::vector<std::string> kOldSections = {"main",
                                                "live555",
@@ -410,15 +413,15 @@ TEST(PlayerProfile, WritesTheModeNamedExactly) {
                                      {"Bureau", nullptr}};
     for (const Case& c : cases) {
         writeBytes(path, old);
-        EXPECT_EQ(writePlayerProfile(folder.path(), c.mode), c.expected != nullptr) << c.mode;
+        EXPECT_EQ(writePlayerProfile(files, folder.path(), c.mode), c.expected != nullptr) << c.mode;
         EXPECT_EQ(readBytes(path), c.expected ? *c.expected : old) << c.mode;
     }
     // A longer file before is replaced whole; the same mode twice gives the same bytes.
     writeBytes(path, std::string(200000, 'x'));
-    writePlayerProfile(folder.path(), "Normal");
+    writePlayerProfile(files, folder.path(), "Normal");
     const std::string first = readBytes(path);
-    writePlayerProfile(folder.path(), "Desktop");
-    writePlayerProfile(folder.path(), "Normal");
+    writePlayerProfile(files, folder.path(), "Desktop");
+    writePlayerProfile(files, folder.path(), "Normal");
     EXPECT_EQ(readBytes(path), first);
     EXPECT_EQ(first, profileBytes(ProfileMode::Normal));
 }
@@ -439,7 +442,7 @@ TEST(PlayerProfile, MissingFolderFailsWithThePathAndTheCause) {
                                      {folder.path() + "plainfile/", underAFile}};
     for (const Case& c : cases) {
         try {
-            writePlayerProfile(c.profileFolder, "Desktop");
+            writePlayerProfile(files, c.profileFolder, "Desktop");
             ADD_FAILURE() << "written into " << c.profileFolder;
         } catch (const velmora::IoFailure& f) {
             EXPECT_EQ(std::string(f.what()),
@@ -449,5 +452,5 @@ TEST(PlayerProfile, MissingFolderFailsWithThePathAndTheCause) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "vlc")) << "the folder is never created";
     // Any other mode never touches the disk, even without a folder.
-    EXPECT_FALSE(writePlayerProfile(folder.path() + "vlc/", "other"));
+    EXPECT_FALSE(writePlayerProfile(files, folder.path() + "vlc/", "other"));
 }

@@ -96,7 +96,7 @@ TEST_F(SettingsWindowTest, StartsWithItsCaptionsAndNothingSelected) {
     EXPECT_EQ(settingsWindow.saveButton->text(), QStringLiteral("Save Settings>>"));
     EXPECT_EQ(settingsWindow.topLevelSizeLabel->text(), QStringLiteral("sLabel1"));
     EXPECT_EQ(settingsWindow.recursiveSizeLabel->text(), QStringLiteral("sLabel2"));
-    EXPECT_TRUE(settingsWindow.m_recorderInstalled->text().isEmpty());
+    EXPECT_FALSE(settingsWindow.recorderInstalled().has_value());
     EXPECT_TRUE(settingsWindow.recordModeGroup->button(0)->isEnabled())
         << "choices are disabled only when shown";
     EXPECT_EQ(settingsWindow.settingsFile(), folder.path() + "config.ini");
@@ -186,7 +186,7 @@ TEST(GeneralFloatText, FifteenDigitsAndTheExponentForm) {
 TEST_F(SettingsWindowTest, RecordModeChoicesFollowTheWgetFlag) {
     {
         SettingsWindow settingsWindow(fake.platform);
-        settingsWindow.m_recorderInstalled->setText(QStringLiteral("True"));
+        settingsWindow.setRecorderInstalled(true);
         showModal(settingsWindow, [](SettingsWindow& f) {
             EXPECT_TRUE(f.recordModeGroup->isEnabled());
             EXPECT_TRUE(f.recordModeGroup->button(0)->isEnabled());
@@ -197,7 +197,7 @@ TEST_F(SettingsWindowTest, RecordModeChoicesFollowTheWgetFlag) {
     }
     {
         SettingsWindow settingsWindow(fake.platform);
-        settingsWindow.m_recorderInstalled->setText(QStringLiteral("False"));
+        settingsWindow.setRecorderInstalled(false);
         settingsWindow.recordModeGroup->setItemIndex(1);
         showModal(settingsWindow, [](SettingsWindow& f) {
             EXPECT_FALSE(f.recordModeGroup->isEnabled());
@@ -208,7 +208,7 @@ TEST_F(SettingsWindowTest, RecordModeChoicesFollowTheWgetFlag) {
             EXPECT_TRUE(f.connectModeGroup->isEnabled());
         });
         // Once disabled, the group stays so, even when the flag changes.
-        settingsWindow.m_recorderInstalled->setText(QStringLiteral("True"));
+        settingsWindow.setRecorderInstalled(true);
         showModal(settingsWindow);
         EXPECT_FALSE(settingsWindow.recordModeGroup->isEnabled());
     }
@@ -216,7 +216,7 @@ TEST_F(SettingsWindowTest, RecordModeChoicesFollowTheWgetFlag) {
 
 TEST_F(SettingsWindowTest, StoredThirdChoiceShowsButCannotBeChosenAgain) {
     SettingsWindow settingsWindow(fake.platform);
-    settingsWindow.m_recorderInstalled->setText(QStringLiteral("True"));
+    settingsWindow.setRecorderInstalled(true);
     settingsWindow.recordModeGroup->setItemIndex(2);
     showModal(settingsWindow, [](SettingsWindow& f) {
         EXPECT_EQ(f.recordModeGroup->itemIndex(), 2);
@@ -230,7 +230,7 @@ TEST_F(SettingsWindowTest, StoredThirdChoiceShowsButCannotBeChosenAgain) {
 
 TEST_F(SettingsWindowTest, FocusEnteringTheRecordGroupWithoutWget) {
     SettingsWindow settingsWindow(fake.platform);
-    settingsWindow.m_recorderInstalled->setText(QStringLiteral("False"));
+    settingsWindow.setRecorderInstalled(false);
     settingsWindow.show();
     QApplication::setActiveWindow(&settingsWindow);
     settingsWindow.saveButton->setFocus();
@@ -247,7 +247,7 @@ TEST_F(SettingsWindowTest, FocusEnteringTheRecordGroupWithoutWget) {
 
     // With wget the focus comes and goes freely.
     Dialogs::clearShown();
-    settingsWindow.m_recorderInstalled->setText(QStringLiteral("True"));
+    settingsWindow.setRecorderInstalled(true);
     settingsWindow.recordModeGroup->setEnabled(true);
     settingsWindow.saveButton->setFocus();
     settingsWindow.recordModeGroup->button(1)->setFocus();

@@ -22,7 +22,7 @@ class ModuleInstaller : public UpdateFixture {
 protected:
     ModuleInstaller() {
         configure();
-        moduleInstallerWindow.attach(&programFiles, &wgetFlag);
+        moduleInstallerWindow.attach([this] { return wgetFlag.text() == QStringLiteral("False"); });
         moduleInstallerWindow.setEndProgram([this] { events.push_back("end"); });
     }
     void showWith(bool playerOnPath, const char* wgetInstalled) {
@@ -45,7 +45,6 @@ protected:
     }
     std::vector<std::string> restarts() const { return fake.launcher.instances; }
 
-    QLineEdit programFiles{QStringLiteral("/usr")};
     QLineEdit wgetFlag{QStringLiteral("True")};
     ModuleInstallerWindow moduleInstallerWindow{fake.platform};
     std::vector<std::string> events;

@@ -38,6 +38,7 @@ public:
     std::vector<FolderEntry> listFolder(const std::string& p) const override { return m_real.listFolder(p); }
     std::string readFile(const std::string& p) const override { return m_real.readFile(p); }
     void writeFile(const std::string& p, const std::string& b) override { m_real.writeFile(p, b); }
+    void createFile(const std::string& p, const std::string& b) override { m_real.createFile(p, b); }
     void appendFile(const std::string& p, const std::string& b) override { m_real.appendFile(p, b); }
 
 private:

@@ -124,10 +124,8 @@ TEST_F(WithSimulator, FaultsOfTheServerReplaceNothing) {
 
 TEST_F(WithSimulator, TheModuleInstallerFetchesAVerifiedInstallerAndRestarts) {
     start({});
-    QLineEdit programFiles{QStringLiteral("/usr")};
-    QLineEdit wgetFlag{QStringLiteral("False")};
     ModuleInstallerWindow moduleInstallerWindow(fake.platform);
-    moduleInstallerWindow.attach(&programFiles, &wgetFlag);
+    moduleInstallerWindow.attach([] { return true; }); // the recorder is missing
     bool ended = false;
     moduleInstallerWindow.setEndProgram([&] { ended = true; });
     fake.launcher.onPath = {"vlc"};

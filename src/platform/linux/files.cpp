@@ -52,10 +52,11 @@ std::string reason() {
     return std::strerror(errno);
 }
 
-void writeWithFlags(const std::string& path, const std::string& bytes, int flags) {
+void writeWithFlags(const std::string& path, const std::string& bytes, int flags,
+                    const char* openFailure = "Cannot open file") {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
     if (fd.get() < 0)
-        throw IoFailure("Cannot open file \"" + path + "\". " + reason());
+        throw IoFailure(openFailure + (" \"" + path + "\". ") + reason());
     if (!writeAll(fd.get(), bytes.data(), bytes.size()))
         throw IoFailure("Cannot write to file \"" + path + "\". " + reason());
     if (::close(fd.release()) != 0)
@@ -197,6 +198,10 @@ std::string LinuxFiles::readFile(const std::string& path) const {
 
 void LinuxFiles::writeFile(const std::string& path, const std::string& bytes) {
     writeWithFlags(path, bytes, O_TRUNC);
+}
+
+void LinuxFiles::createFile(const std::string& path, const std::string& bytes) {
+    writeWithFlags(path, bytes, O_TRUNC, "Cannot create file");
 }
 
 void LinuxFiles::appendFile(const std::string& path, const std::string& bytes) {

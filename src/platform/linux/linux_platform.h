@@ -31,6 +31,7 @@ public:
     std::vector<FolderEntry> listFolder(const std::string& path) const override;
     std::string readFile(const std::string& path) const override;
     void writeFile(const std::string& path, const std::string& bytes) override;
+    void createFile(const std::string& path, const std::string& bytes) override;
     void appendFile(const std::string& path, const std::string& bytes) override;
     void writePrivateFile(const std::string& path, const std::string& bytes) override;
 };

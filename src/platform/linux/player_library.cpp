@@ -23,3 +23,11 @@ std::string LinuxPlayerLibrary::version() const {
 }
 
 } // namespace velmora::linuxos
+
+namespace velmora {
+
+bool distributionPlayerSeriesAccepted() {
+    return true;
+}
+
+} // namespace velmora

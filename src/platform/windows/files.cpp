@@ -52,11 +52,12 @@ DWORD attributesOf(const std::string& path) {
     return path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(path.c_str());
 }
 
-void writeWith(const std::string& path, const std::string& bytes, DWORD access, DWORD disposition) {
+void writeWith(const std::string& path, const std::string& bytes, DWORD access, DWORD disposition,
+               const char* openFailure = "Cannot open file") {
     File file(::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.open())
-        throw IoFailure("Cannot open file \"" + path + "\". " + reason());
+        throw IoFailure(openFailure + (" \"" + path + "\". ") + reason());
     if (!writeAll(file.get(), bytes.data(), bytes.size()) || !file.close())
         throw IoFailure("Cannot write to file \"" + path + "\". " + reason());
 }
@@ -134,6 +135,10 @@ std::string WindowsFiles::readFile(const std::string& path) const {
 
 void WindowsFiles::writeFile(const std::string& path, const std::string& bytes) {
     writeWith(path, bytes, GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+void WindowsFiles::createFile(const std::string& path, const std::string& bytes) {
+    writeWith(path, bytes, GENERIC_WRITE, CREATE_ALWAYS, "Cannot create file");
 }
 
 void WindowsFiles::appendFile(const std::string& path, const std::string& bytes) {

@@ -29,3 +29,13 @@ std::string WindowsPlayerLibrary::version() const {
 }
 
 } // namespace velmora::windowsos
+
+namespace velmora {
+
+// Windows has no distribution packages of the player: only the versions the
+// program was made for are accepted.
+bool distributionPlayerSeriesAccepted() {
+    return false;
+}
+
+} // namespace velmora

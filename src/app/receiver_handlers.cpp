@@ -1,0 +1,106 @@
+// The main window's side of the receiver link: Connect, the channel change
+// that every completed document of the channel view may be, and playing the
+// current channel. The link does the work; these show it.
+#include "app/main_window.h"
+
+#include "parental/parental_lock_window.h"
+#include "receiver/channel_view.h"
+#include "receiver/guide_line.h"
+#include "settings/settings_window.h"
+#include "ui/blinking_label.h"
+#include "ui/dialogs.h"
+#include "ui/effect_label.h"
+#include "ui/status_bar.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWebEngineView>
+
+namespace velmora {
+
+namespace {
+constexpr const char* kConnectFailed = "CONNECT YOUR DB";
+} // namespace
+
+void MainWindow::showLinkEvents() {
+    ReceiverLink::Events& events = m_link.events;
+    events.playersEnded = [this] { channelLabel->repaint(); };
+    events.channelAnswered = [this](const std::string& label) { channelLabel->setBytes(label); };
+    events.channelChanged = [this](const std::string& label) {
+        statusBar->setPanelText(1, QStringLiteral("Channel: ") + ui::fromBytes(label));
+    };
+    events.versionAnswered = [this](const std::string& version) {
+        statusBar->setPanelText(2, QStringLiteral("Db: ") + ui::fromBytes(version));
+    };
+    events.recordingRequested = [this] {
+        recordingLabel->show();
+        recordingLabel->setBlinking(true);
+    };
+    events.recordingArmed = [this] { return autoRecordCheck->isChecked(); };
+    events.recordMode = [this] {
+        return m_windows.settingsWindow ? m_windows.settingsWindow->recordMode() : -1;
+    };
+    events.recordingLaunched = [] { QCoreApplication::processEvents(); };
+}
+
+void MainWindow::connectToReceiver() {
+    // A lock list must exist before the first channel change reads it.
+    if (m_link.createLockListIfMissing() && m_windows.parentalLockWindow)
+        m_windows.parentalLockWindow->m_emptyList->clear();
+
+    channelLabel->setVisible(true);
+    logoImage->hide();
+    idleView->hide();
+    channelView->setBrowserVisible(true);
+    channelView->setSilent(true);
+
+    try {
+        m_link.connect();
+        statusBar->setPanelText(1, channelLabel->text());
+    } catch (const std::exception&) {
+        ui::Dialogs::message(QString::fromLatin1(kConnectFailed));
+    }
+    if (receiverAddressEdit->text().isEmpty())
+        connectButton->setEnabled(false);
+    else
+        QCoreApplication::processEvents();
+    if (receiverPasswordEdit->text().isEmpty())
+        connectButton->setEnabled(false);
+    else
+        QCoreApplication::processEvents();
+
+    // The program may have begun to close meanwhile (while the box was open,
+    // say): then the channel page is not loaded, so no player starts.
+    if (m_link.closing())
+        return;
+    try {
+        channelView->setSilent(true);
+        channelView->navigate(ui::fromBytes(m_link.url(kChannelPagePath)));
+        parentalLockButton->setEnabled(true);
+    } catch (const std::exception&) {
+        ui::Dialogs::message(QString::fromLatin1(kConnectFailed));
+    }
+}
+
+void MainWindow::onDocumentComplete(const QString& address) {
+    (void)address; // any document counts; its address is not looked at
+    lockedLabel->hide();
+    const ChannelChange change = m_link.changeChannel(autoRecordCheck->isChecked());
+    if (change.locked)
+        lockedLabel->show();
+    if (change.done)
+        m_guideLine->channelChanged(change.locked);
+    if (change.recordingFailure)
+        std::rethrow_exception(change.recordingFailure);
+}
+
+void MainWindow::playCurrentChannel() {
+    m_link.playCurrentChannel();
+}
+
+} // namespace velmora

@@ -1,0 +1,183 @@
+#include "receiver/receiver_link.h"
+
+#include "parental/lock_list.h"
+#include "platform/program_files.h"
+#include "playback/programs.h"
+#include "receiver/recording_name.h"
+
+namespace velmora {
+
+namespace {
+
+// A text list saved as a file: every line followed by CR LF.
+std::string listFileBytes(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+template <typename Event, typename... Args> void raise(const Event& event, Args&&... args) {
+    if (event)
+        event(std::forward<Args>(args)...);
+}
+
+} // namespace
+
+std::string receiverUrl(const std::string& address, const std::string& password, const std::string& path) {
+    return "http://root:" + password + "@" + address + path;
+}
+
+ReceiverLink::ReceiverLink(Platform& platform, http::Client& client)
+    : m_platform(platform)
+    , m_client(client) {}
+
+void ReceiverLink::setFolders(const std::string& exeFolder, const std::string& tempFolder) {
+    m_exeFolder = exeFolder;
+    m_tempFolder = tempFolder;
+}
+
+void ReceiverLink::setReceiver(const std::string& address, const std::string& password) {
+    m_address = address;
+    m_password = password;
+}
+
+std::string ReceiverLink::url(const std::string& path) const {
+    return receiverUrl(m_address, m_password, path);
+}
+
+bool ReceiverLink::createLockListIfMissing() {
+    const std::string path = lock_list::path(m_exeFolder);
+    if (m_platform.files.fileExists(path))
+        return false;
+    lock_list::createIfMissing(m_platform.files, path);
+    return true;
+}
+
+void ReceiverLink::loadLockText() {
+    const std::string path = lock_list::path(m_exeFolder);
+    if (m_platform.files.fileExists(path))
+        m_lockText = m_platform.files.readFile(path);
+}
+
+void ReceiverLink::connect() {
+    m_playlistLines = {url("/video.m3u")};
+    // The temp folder may be shared with other users and the playlist holds
+    // the password: a new owner-only file each time.
+    m_platform.files.writePrivateFile(program_files::playlist(m_tempFolder), listFileBytes(m_playlistLines));
+    raise(events.versionAnswered, m_client.get(url("/version")));
+    m_platform.clock.sleepMs(100);
+    raise(events.versionAnswered, m_client.get(url("/version")));
+}
+
+void ReceiverLink::endPlayers() {
+    reapProcesses(m_platform.processes, kSecondPlayerImage);
+    reapProcesses(m_platform.processes, kPlayerImage);
+}
+
+bool ReceiverLink::restartPlayer() {
+    endPlayers();
+    raise(events.playersEnded);
+    const std::string answer = m_client.get(url("/channels/getcurrent"));
+    // The receiver may have answered after the close began: nothing starts.
+    if (m_closing)
+        return false;
+    m_label = "  " + answer;
+    raise(events.channelAnswered, m_label);
+    launchPlayer(m_platform, livePlayerParameters(m_tempFolder), std::string());
+    raise(events.playerStarted);
+    return true;
+}
+
+ChannelChange ReceiverLink::changeChannel(bool record) {
+    ChannelChange change;
+    if (m_closing)
+        return change;
+    m_lockText = lock_list::readLockText(m_platform.files, lock_list::path(m_exeFolder));
+    if (!restartPlayer())
+        return change;
+    change.done = true;
+    raise(events.channelChanged, m_label);
+
+    if (record) {
+        // A parental lock must not depend on the recorder: a failed start is
+        // handed back after the lock test.
+        try {
+            startRecording();
+        } catch (...) {
+            change.recordingFailure = std::current_exception();
+        }
+    }
+
+    if (lock_list::isLocked(m_label, m_lockText)) {
+        change.locked = true;
+        endPlayers();
+    }
+    return change;
+}
+
+void ReceiverLink::playCurrentChannel() {
+    if (!m_closing)
+        restartPlayer();
+}
+
+void ReceiverLink::startRecording() {
+    raise(events.recordingRequested);
+    const std::string streamAddress = m_client.get(url("/video.m3u"));
+    // An answer that would not reach the recorder as one unchanged argument
+    // ends here like a failed request: nothing stopped, nothing started.
+    checkRecorderAddress(streamAddress);
+    // Recording may have been switched off, or the program closed, while the
+    // receiver answered: then nothing is stopped and nothing is started, so
+    // no recorder runs unseen.
+    if ((events.recordingArmed && !events.recordingArmed()) || m_closing)
+        return;
+    m_platform.clock.sleepMs(100);
+
+    reapProcesses(m_platform.processes, kRecorderImage);
+    endPlayers();
+    m_platform.clock.sleepMs(200);
+
+    // The time is read first, the date after it.
+    const LocalTime time = m_platform.clock.localTime();
+    const LocalTime date = m_platform.clock.localTime();
+    const std::string name = recordingName(time, date);
+    const std::string recorderParameters = recorderArguments(streamAddress, name);
+    const std::string playbackParameters = recordingPlayerParameters(name);
+    m_platform.clock.sleepMs(200);
+
+    const int mode = events.recordMode ? events.recordMode() : -1;
+    if (mode == static_cast<int>(RecordMode::RecordAndPlay)) {
+        try {
+            launchRecorder(m_platform, recorderParameters);
+            m_platform.clock.sleepMs(400);
+            launchPlayer(m_platform, playbackParameters, m_exeFolder);
+        } catch (const std::exception&) {
+            // A launch that fails is not reported.
+        }
+        raise(events.recordingLaunched);
+    } else if (mode == static_cast<int>(RecordMode::SilentRecord)) {
+        try {
+            launchRecorder(m_platform, recorderParameters);
+        } catch (const std::exception&) {
+        }
+        raise(events.recordingLaunched);
+    }
+}
+
+void ReceiverLink::stopRecorder() {
+    reapProcesses(m_platform.processes, kRecorderImage);
+}
+
+void ReceiverLink::beginClosing() {
+    m_closing = true;
+    endPrograms();
+}
+
+void ReceiverLink::endPrograms() {
+    endPlayers();
+    // The recorder's name with a capital letter: names compare without case.
+    reapProcesses(m_platform.processes, kRecorderImageAtClose);
+}
+
+} // namespace velmora

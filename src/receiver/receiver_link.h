@@ -1,0 +1,129 @@
+#pragma once
+
+// The link to the receiver: Connect's exchange, the channel change with its
+// lock test, playing the current channel and recording it. It works with the
+// platform services and the HTTP client only; the window tells it the
+// receiver's address and password, and hears from it through its events.
+
+#include "http/client.h"
+#include "platform/platform.h"
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// Record modes, as the settings offer them.
+enum class RecordMode { RecordAndPlay = 0, SilentRecord = 1 };
+
+// "http://root:" + password + "@" + address + path: user "root" always;
+// password and address go in exactly as typed, unescaped and untrimmed.
+std::string receiverUrl(const std::string& address, const std::string& password, const std::string& path);
+
+// The receiver's page that lists the channels to zap to.
+inline constexpr const char* kChannelPagePath = "/body?mode=zap&zapmode=0&zapsubmode=4";
+
+// What a channel change came to.
+struct ChannelChange {
+    // False when nothing was done: the program is closing.
+    bool done = false;
+    // The channel is on the lock list: the players were ended again.
+    bool locked = false;
+    // Starting the recording failed; the lock test ran all the same.
+    std::exception_ptr recordingFailure;
+};
+
+class ReceiverLink {
+public:
+    // What the link tells the window (or asks it) while it works. Every event
+    // is optional.
+    struct Events {
+        // The players were ended; the current channel is asked for next.
+        std::function<void()> playersEnded;
+        // The receiver named its current channel: the label as it is shown
+        // ("  " + the answer's bytes, untrimmed).
+        std::function<void(const std::string& label)> channelAnswered;
+        // The player was started on the live stream.
+        std::function<void()> playerStarted;
+        // A channel change has started the player on its channel.
+        std::function<void(const std::string& label)> channelChanged;
+        // The receiver answered Connect's version request.
+        std::function<void(const std::string& version)> versionAnswered;
+        // Recording of the channel begins: its stream address is asked for.
+        std::function<void()> recordingRequested;
+        // Asked once the stream address has come: is recording still wanted?
+        std::function<bool()> recordingArmed;
+        // Asked before the launches: the record mode chosen in the settings
+        // (-1 when none).
+        std::function<int()> recordMode;
+        // The recorder (and its player) were launched.
+        std::function<void()> recordingLaunched;
+    };
+
+    ReceiverLink(Platform& platform, http::Client& client);
+
+    Events events;
+
+    // The folders the link works in, each with its trailing separator.
+    void setFolders(const std::string& exeFolder, const std::string& tempFolder);
+    // The receiver as the window's edits hold it now.
+    void setReceiver(const std::string& address, const std::string& password);
+    // The receiver's URL for a path, with the current address and password.
+    std::string url(const std::string& path) const;
+
+    // Connect.
+    // Creates an empty lock list when there is none; true when it did.
+    // Throws IoFailure when it cannot.
+    bool createLockListIfMissing();
+    // Writes the playlist of the live stream (a new owner-only file: it holds
+    // the password), then asks the receiver for its version twice with a
+    // pause between: the first request after the credentials changed gets the
+    // receiver's refusal, the second one carries them. Throws on failure.
+    void connect();
+    // The lines of the playlist of the last Connect.
+    const std::vector<std::string>& playlistLines() const { return m_playlistLines; }
+
+    // Channel change: reloads the lock list, restarts the player on the
+    // receiver's current channel, records it when `record`, and refuses a
+    // locked channel by ending the players. A failure before the player
+    // starts is thrown; a failure of the recording is returned after the
+    // lock test.
+    ChannelChange changeChannel(bool record);
+    // Restarts the player on the current channel, without lock test.
+    void playCurrentChannel();
+    // The lock list as the last channel change read it (line breaks CR LF).
+    const std::string& lockText() const { return m_lockText; }
+    // At start-up: the lock list as it is on disk, when there is one.
+    void loadLockText();
+
+    // Ends the recorder.
+    void stopRecorder();
+
+    // Closing has begun: ends the players and the recorder, and from now on
+    // nothing is started any more, whatever a handler was waiting for.
+    void beginClosing();
+    bool closing() const { return m_closing; }
+    // Ends the players and the recorder (the program's last act).
+    void endPrograms();
+
+private:
+    void endPlayers();
+    // Asks for the current channel and starts the player; false when closing.
+    bool restartPlayer();
+    void startRecording();
+
+    Platform& m_platform;
+    http::Client& m_client;
+    std::string m_exeFolder;
+    std::string m_tempFolder;
+    std::string m_address;
+    std::string m_password;
+    std::string m_label;
+    std::string m_lockText;
+    std::vector<std::string> m_playlistLines;
+    bool m_closing = false;
+};
+
+} // namespace velmora
