@@ -17,6 +17,10 @@ std::string listFileBytes(const std::vector<std::string>& lines) {
     return bytes;
 }
 
+// Closing cuts the connection of a request that is still waiting: that is
+// no failure to report, the handler just ends.
+class ClosedMeanwhile {};
+
 template <typename Event, typename... Args> void raise(const Event& event, Args&&... args) {
     if (event)
         event(std::forward<Args>(args)...);
@@ -46,6 +50,16 @@ std::string ReceiverLink::url(const std::string& path) const {
     return receiverUrl(m_address, m_password, path);
 }
 
+std::string ReceiverLink::ask(const std::string& path) {
+    try {
+        return m_client.get(url(path));
+    } catch (const std::exception&) {
+        if (m_closing)
+            throw ClosedMeanwhile();
+        throw;
+    }
+}
+
 bool ReceiverLink::createLockListIfMissing() {
     const std::string path = lock_list::path(m_exeFolder);
     if (m_platform.files.fileExists(path))
@@ -65,9 +79,12 @@ void ReceiverLink::connect() {
     // The temp folder may be shared with other users and the playlist holds
     // the password: a new owner-only file each time.
     m_platform.files.writePrivateFile(program_files::playlist(m_tempFolder), listFileBytes(m_playlistLines));
-    raise(events.versionAnswered, m_client.get(url("/version")));
-    m_platform.clock.sleepMs(100);
-    raise(events.versionAnswered, m_client.get(url("/version")));
+    try {
+        raise(events.versionAnswered, ask("/version"));
+        m_platform.clock.sleepMs(100);
+        raise(events.versionAnswered, ask("/version"));
+    } catch (const ClosedMeanwhile&) {
+    }
 }
 
 void ReceiverLink::endPlayers() {
@@ -78,7 +95,7 @@ void ReceiverLink::endPlayers() {
 bool ReceiverLink::restartPlayer() {
     endPlayers();
     raise(events.playersEnded);
-    const std::string answer = m_client.get(url("/channels/getcurrent"));
+    const std::string answer = ask("/channels/getcurrent");
     // The receiver may have answered after the close began: nothing starts.
     if (m_closing)
         return false;
@@ -94,8 +111,12 @@ ChannelChange ReceiverLink::changeChannel(bool record) {
     if (m_closing)
         return change;
     m_lockText = lock_list::readLockText(m_platform.files, lock_list::path(m_exeFolder));
-    if (!restartPlayer())
+    try {
+        if (!restartPlayer())
+            return change;
+    } catch (const ClosedMeanwhile&) {
         return change;
+    }
     change.done = true;
     raise(events.channelChanged, m_label);
 
@@ -104,6 +125,8 @@ ChannelChange ReceiverLink::changeChannel(bool record) {
         // handed back after the lock test.
         try {
             startRecording();
+        } catch (const ClosedMeanwhile&) {
+            return change;
         } catch (...) {
             change.recordingFailure = std::current_exception();
         }
@@ -117,13 +140,17 @@ ChannelChange ReceiverLink::changeChannel(bool record) {
 }
 
 void ReceiverLink::playCurrentChannel() {
-    if (!m_closing)
+    if (m_closing)
+        return;
+    try {
         restartPlayer();
+    } catch (const ClosedMeanwhile&) {
+    }
 }
 
 void ReceiverLink::startRecording() {
     raise(events.recordingRequested);
-    const std::string streamAddress = m_client.get(url("/video.m3u"));
+    const std::string streamAddress = ask("/video.m3u");
     // An answer that would not reach the recorder as one unchanged argument
     // ends here like a failed request: nothing stopped, nothing started.
     checkRecorderAddress(streamAddress);

@@ -110,6 +110,8 @@ public:
 
 private:
     void endPlayers();
+    // A request to the receiver; once closing, its failure ends the step quietly.
+    std::string ask(const std::string& path);
     // Asks for the current channel and starts the player; false when closing.
     bool restartPlayer();
     void startRecording();

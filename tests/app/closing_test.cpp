@@ -42,6 +42,9 @@ protected:
         show();
         ui::Dialogs::clearShown();
         fake.events.entries.clear();
+        fake.launcher.launches.clear();
+        fake.processes.running.clear();
+        closedAt = 0;
     }
 
     // Runs `action` in the program's event loop until the program ends, then
@@ -56,21 +59,33 @@ protected:
         QTest::qWait(1500);
     }
 
-    // Entries of the event log from the close's first end on.
+    void close() {
+        closedAt = fake.events.entries.size();
+        mainWindow->close();
+    }
+    // Entries of the event log from the close on.
     std::vector<std::string> sinceTheClose() const {
         const auto& all = fake.events.entries;
-        const auto first = std::find(all.begin(), all.end(), "end Tivra");
-        return {first, all.end()};
+        return {all.begin() + static_cast<std::ptrdiff_t>(closedAt), all.end()};
     }
     static bool launches(const std::vector<std::string>& entries) {
         return std::any_of(entries.begin(), entries.end(),
                            [](const std::string& e) { return e.rfind("launch", 0) == 0; });
     }
     void closeIn(int ms) {
-        QTimer::singleShot(ms, mainWindow, [this] { mainWindow->close(); });
+        QTimer::singleShot(ms, mainWindow, [this] { close(); });
+    }
+    // Closes once the answer of the main window's request number `n` has
+    // been read, before the request returns.
+    void closeAtTheEndOfAnswer(int n) {
+        mainWindow->m_httpClient.onWorkEnd = [this, n, answers = 0](http::WorkMode) mutable {
+            if (++answers == n)
+                close();
+        };
     }
 
     MiniReceiver box;
+    std::size_t closedAt = 0;
 };
 
 TEST_F(Closing, WhileConnectsFailureBoxIsOpenTheChannelPageIsNotLoaded) {
@@ -81,7 +96,7 @@ TEST_F(Closing, WhileConnectsFailureBoxIsOpenTheChannelPageIsNotLoaded) {
     fake.processes.removeOnTerminate = false; // the last act meets them again
     ui::Dialogs::setBoxHook([this](const ui::ShownDialog& shown) {
         if (shown.text == QStringLiteral("CONNECT YOUR DB"))
-            mainWindow->close(); // the user closes the program behind the box
+            close(); // the user closes the program behind the box
     });
 
     runUntilTheEnd([this] { ui::guarded([this] { mainWindow->connectToReceiver(); }); });
@@ -95,38 +110,59 @@ TEST_F(Closing, WhileConnectsFailureBoxIsOpenTheChannelPageIsNotLoaded) {
               (std::vector<std::string>{"end Tivra", "end vlc", "end Tivra", "end vlc"}));
 }
 
-TEST_F(Closing, WhileAChannelChangeWaitsForTheReceiverNoPlayerStarts) {
-    box.answer("/channels/getcurrent", {200, "text/plain", "Das Erste", 800});
-    start();
-    fake.processes.running = {{10, "vlc"}};
-    closeIn(200);
+// The close comes while the receiver keeps the handler waiting (the close
+// cuts the request: the handler ends quietly), or just as its answer has been
+// read (the handler goes on with the answer).
+enum class CloseComes { WhileWaiting, AsTheAnswerArrives };
 
-    runUntilTheEnd(
-        [this] { Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body")); });
+TEST_F(Closing, DuringAChannelChangesRequestNoPlayerStarts) {
+    for (const CloseComes when : {CloseComes::WhileWaiting, CloseComes::AsTheAnswerArrives}) {
+        SCOPED_TRACE(when == CloseComes::WhileWaiting ? "while waiting" : "as the answer arrives");
+        box.answer("/channels/getcurrent",
+                   {200, "text/plain", "Das Erste", when == CloseComes::WhileWaiting ? 800 : 0});
+        start();
+        fake.processes.running = {{10, "vlc"}};
+        if (when == CloseComes::WhileWaiting)
+            closeIn(200);
+        else
+            closeAtTheEndOfAnswer(1);
 
-    EXPECT_EQ(box.count("/channels/getcurrent"), 1);
-    EXPECT_FALSE(launches(fake.events.entries)) << ::testing::PrintToString(fake.events.entries);
-    EXPECT_FALSE(fake.processes.isRunning("vlc"));
-    EXPECT_TRUE(fake.launcher.launches.empty());
+        const int asked = box.count("/channels/getcurrent");
+        runUntilTheEnd(
+            [this] { Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body")); });
+
+        EXPECT_EQ(box.count("/channels/getcurrent"), asked + 1);
+        EXPECT_TRUE(fake.launcher.launches.empty()) << ::testing::PrintToString(fake.events.entries);
+        EXPECT_FALSE(fake.processes.isRunning("vlc"));
+        EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
+    }
 }
 
-TEST_F(Closing, WhileRecordingWaitsForTheStreamAddressNothingIsStarted) {
-    box.answer("/video.m3u", {200, "video/mpegfile", "http://127.0.0.1:31339/0,0064,00a2,0058", 800});
-    start();
-    mainWindow->autoRecordCheck->setChecked(true);
-    ASSERT_TRUE(mainWindow->autoRecordCheck->isChecked());
-    closeIn(200);
+TEST_F(Closing, DuringRecordingsRequestForTheStreamAddressNothingIsStarted) {
+    for (const CloseComes when : {CloseComes::WhileWaiting, CloseComes::AsTheAnswerArrives}) {
+        SCOPED_TRACE(when == CloseComes::WhileWaiting ? "while waiting" : "as the answer arrives");
+        box.answer("/video.m3u", {200, "video/mpegfile", "http://127.0.0.1:31339/0,0064,00a2,0058",
+                                  when == CloseComes::WhileWaiting ? 800 : 0});
+        start();
+        mainWindow->autoRecordCheck->setChecked(true);
+        ASSERT_TRUE(mainWindow->autoRecordCheck->isChecked());
+        if (when == CloseComes::WhileWaiting)
+            closeIn(200);
+        else
+            closeAtTheEndOfAnswer(2); // the current channel's, then the stream address's
 
-    runUntilTheEnd(
-        [this] { Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body")); });
+        const int asked = box.count("/video.m3u");
+        runUntilTheEnd(
+            [this] { Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body")); });
 
-    EXPECT_EQ(box.count("/video.m3u"), 1);
-    // The live player was started before the close, and the close ended it.
-    const std::vector<std::string> after = sinceTheClose();
-    EXPECT_FALSE(launches(after)) << ::testing::PrintToString(fake.events.entries);
-    EXPECT_EQ(fake.launcher.launches.size(), 1u);
-    EXPECT_FALSE(fake.processes.isRunning("vlc"));
-    EXPECT_FALSE(fake.processes.isRunning("wget"));
+        EXPECT_EQ(box.count("/video.m3u"), asked + 1);
+        // The live player was started before the close, and the close ended it.
+        EXPECT_FALSE(launches(sinceTheClose())) << ::testing::PrintToString(fake.events.entries);
+        EXPECT_EQ(fake.launcher.launches.size(), 1u);
+        EXPECT_FALSE(fake.processes.isRunning("vlc"));
+        EXPECT_FALSE(fake.processes.isRunning("wget"));
+        EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
+    }
 }
 
 // Whatever a handler did after the close began, the last act ends it.
