@@ -80,8 +80,7 @@ class FakeSound : public Sound {
 public:
     int played = 0;
     std::size_t lastSize = 0;
-    void playWave(std::string_view image) override
-    {
+    void playWave(std::string_view image) override {
         ++played;
         lastSize = image.size();
     }
