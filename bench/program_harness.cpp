@@ -153,26 +153,26 @@ int startup(const std::chrono::steady_clock::time_point& mainEntry) {
     double idleMs = -1;
     long long idleAt = 0;
     bool idleOk = false;
-    QObject::connect(program.form1.WebBrowser1, &QWebEngineView::loadFinished, [&](bool ok) {
+    QObject::connect(program.mainWindow.idleView, &QWebEngineView::loadFinished, [&](bool ok) {
         if (idleMs < 0) {
             idleMs = msSince(mainEntry);
             idleAt = wallClockNs();
             idleOk = ok;
         }
     });
-    QTimer::singleShot(0, &program.form1, [&] {
-        program.form1.show();
+    QTimer::singleShot(0, &program.mainWindow, [&] {
+        program.mainWindow.show();
         shownMs = msSince(mainEntry);
         // What the window manager does with a newly shown window.
-        program.form1.activateWindow();
+        program.mainWindow.activateWindow();
     });
     const bool loaded = waitFor([&] { return idleMs >= 0; }, 60000);
-    const std::string page = program.form1.WebBrowser1->url().toString().toStdString();
+    const std::string page = program.mainWindow.idleView->url().toString().toStdString();
     std::printf("{\"main_to_shown_ms\":%.1f,\"main_to_idle_ms\":%.1f,\"idle_at_ns\":%lld,\"idle_ok\":%s,"
                 "\"idle_page\":\"%s\",\"boxes\":%s}\n",
                 shownMs, idleMs, idleAt, idleOk ? "true" : "false", page.c_str(), boxesJson().c_str());
     std::fflush(stdout);
-    program.form1.close();
+    program.mainWindow.close();
     return loaded && idleOk && ui::Dialogs::shown().empty() ? 0 : 1;
 }
 
@@ -246,17 +246,17 @@ int soak(int zaps) {
     Platform platform{system.folders,       system.files, processes,   launcher,
                       system.playerLibrary, system.clock, system.sound};
     ProgramWindows program(platform);
-    TForm1& form1 = program.form1;
+    MainWindow& mainWindow = program.mainWindow;
     int documents = 0;
-    QObject::connect(form1.web1, &ChannelView::documentComplete, [&] { ++documents; });
-    QTimer::singleShot(0, &form1, [&] {
-        form1.show();
-        form1.activateWindow();
+    QObject::connect(mainWindow.channelView, &ChannelView::documentComplete, [&] { ++documents; });
+    QTimer::singleShot(0, &mainWindow, [&] {
+        mainWindow.show();
+        mainWindow.activateWindow();
     });
 
     // The automatic connect loads the channel page; its list of channels is
     // filled by the page's own script.
-    QWebEnginePage& page = *form1.web1->page();
+    QWebEnginePage& page = *mainWindow.channelView->page();
     const QString ready = QStringLiteral("(typeof selector === 'function' && selector() && "
                                          "selector().channel.options.length > 1) ? 'yes' : 'no'");
     const bool connected =
@@ -304,7 +304,7 @@ int soak(int zaps) {
                 if (launcher.players.size() > startsBefore && latency < 0)
                     latency = msSince(start);
                 if (documents == documentsBefore || launcher.players.size() <= startsBefore ||
-                    ui::fromBytes(form1.sLabelFX1->bytes()) != expected)
+                    ui::fromBytes(mainWindow.channelLabel->bytes()) != expected)
                     return false;
                 const int newest = launcher.players.back();
                 // Players seen ended stay ended: only the others are looked at again.
@@ -327,8 +327,8 @@ int soak(int zaps) {
             std::fprintf(
                 stderr,
                 "soak: zap %d to \"%s\": label \"%s\", %d documents, %zu players started, %d running\n", zap,
-                name.toUtf8().constData(), form1.sLabelFX1->bytes().c_str(), documents - documentsBefore,
-                launcher.players.size() - startsBefore, alive);
+                name.toUtf8().constData(), mainWindow.channelLabel->bytes().c_str(),
+                documents - documentsBefore, launcher.players.size() - startsBefore, alive);
         }
         if (latency >= 0)
             latencies.push_back(latency);
@@ -378,7 +378,7 @@ int soak(int zaps) {
         ours100.shmemKb, oursLast.shmemKb, engineCount, engine100.rssKb, engineLast.rssKb, engine100.pssKb,
         engineLast.pssKb, launcher.playerLaunches, launcher.players.size(), log.pids().size());
     std::fflush(stdout);
-    form1.close();
+    mainWindow.close();
     // Judged on the trimmed figures: a leak stays resident, the allocator's spare memory does not.
     const bool withinBound = zaps < 100 || (trimmedGrowth <= 10.0 && trimmedGrowth >= -10.0);
     return failures == 0 && boxes == 0 && withinBound ? 0 : 1;

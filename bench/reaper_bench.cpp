@@ -14,8 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int rounds = 30;
     std::vector<pid_t> children;
@@ -47,7 +46,7 @@ int main(int argc, char** argv)
     for (pid_t pid : children)
         waitpid(pid, nullptr, 0);
 
-    std::printf("{\"processes\":%zu,\"reap_median_ms\":%.3f,\"reap_max_ms\":%.3f}\n", listed, ms[ms.size() / 2],
-                ms.back());
+    std::printf("{\"processes\":%zu,\"reap_median_ms\":%.3f,\"reap_max_ms\":%.3f}\n", listed,
+                ms[ms.size() / 2], ms.back());
     return 0;
 }

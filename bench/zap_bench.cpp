@@ -164,25 +164,26 @@ int run(int zaps) {
     std::vector<Clock::time_point> handlerCalls;
     std::vector<std::size_t> startsBeforeCall;
     int handled = 0;
-    TForm1& window = windows->form1;
-    QObject::disconnect(window.web1, &ChannelView::documentComplete, &window, nullptr);
-    QObject::connect(window.web1, &ChannelView::documentComplete, &window, [&](const QString& address) {
-        startsBeforeCall.push_back(launcher.playerStarts.size());
-        handlerCalls.push_back(Clock::now());
-        ui::guarded([&] { window.web1DocumentComplete(address); });
-        ++handled;
-    });
+    MainWindow& window = windows->mainWindow;
+    QObject::disconnect(window.channelView, &ChannelView::documentComplete, &window, nullptr);
+    QObject::connect(window.channelView, &ChannelView::documentComplete, &window,
+                     [&](const QString& address) {
+                         startsBeforeCall.push_back(launcher.playerStarts.size());
+                         handlerCalls.push_back(Clock::now());
+                         ui::guarded([&] { window.onDocumentComplete(address); });
+                         ++handled;
+                     });
 
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    if (!waitFor([&] { return !window.WebBrowser1->url().isEmpty(); }, 30000)) {
+    if (!waitFor([&] { return !window.idleView->url().isEmpty(); }, 30000)) {
         std::fprintf(stderr, "zap_bench: the window did not start\n");
         return 1;
     }
 
-    window.Button1Click();
-    QWebEnginePage& page = *window.web1->page();
+    window.connectToReceiver();
+    QWebEnginePage& page = *window.channelView->page();
     const QString ready = QStringLiteral("(typeof selector === 'function' && selector() && "
                                          "selector().channel.options.length > 1) ? 'yes' : 'no'");
     // The page and its player command frame.
@@ -204,7 +205,7 @@ int run(int zaps) {
             QStringLiteral("selector().channel.selectedIndex = %1; channelChange(); channels[curBouquet][%1]")
                 .arg(channel));
         const QString label = QStringLiteral("  ") + name;
-        if (!waitFor([&] { return handled > before && ui::fromBytes(window.sLabelFX1->bytes()) == label; },
+        if (!waitFor([&] { return handled > before && ui::fromBytes(window.channelLabel->bytes()) == label; },
                      30000)) {
             std::fprintf(stderr, "zap_bench: zap %d to %s did not complete\n", zap, qPrintable(name));
             return 1;

@@ -67,16 +67,16 @@ int main(int argc, char** argv) {
         QApplication::setWindowIcon(QIcon(icon));
 
     velmora::ProgramWindows windows(platform);
-    velmora::TForm1& form1 = windows.form1;
+    velmora::MainWindow& mainWindow = windows.mainWindow;
 
-    closeOnTerminationSignals(form1);
+    closeOnTerminationSignals(mainWindow);
 
     // The event loop shows the main window once it runs, activated as a newly
     // shown window is (a bare X server without a window manager activates nothing).
-    QTimer::singleShot(0, &form1, [&form1] {
-        form1.show();
-        form1.raise();
-        form1.activateWindow();
+    QTimer::singleShot(0, &mainWindow, [&mainWindow] {
+        mainWindow.show();
+        mainWindow.raise();
+        mainWindow.activateWindow();
     });
     return QApplication::exec();
 }

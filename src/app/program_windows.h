@@ -1,12 +1,12 @@
 #pragma once
 
-#include "about/unit8.h"
-#include "app/unit1.h"
-#include "parental/unit3.h"
-#include "parental/unit4.h"
-#include "settings/unit6.h"
-#include "update/unit2.h"
-#include "update/unit7.h"
+#include "about/about_window.h"
+#include "app/main_window.h"
+#include "parental/authorization_window.h"
+#include "parental/parental_lock_window.h"
+#include "settings/settings_window.h"
+#include "update/module_installer_window.h"
+#include "update/program_update_window.h"
 
 namespace velmora {
 
@@ -18,13 +18,13 @@ struct ProgramWindows {
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
-    TForm6 form6;
-    TForm7 form7;
-    TForm8 form8;
+    MainWindow mainWindow;
+    ModuleInstallerWindow moduleInstallerWindow;
+    ParentalLockWindow parentalLockWindow;
+    AuthorizationWindow authorizationWindow;
+    SettingsWindow settingsWindow;
+    ProgramUpdateWindow programUpdateWindow;
+    AboutWindow aboutWindow;
 };
 
 } // namespace velmora

@@ -1,14 +1,14 @@
 // Automatic recording of every channel the user zaps to, with the recorder,
 // optionally played back from the file while it is written.
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 #include "playback/programs.h"
 #include "receiver/recording_name.h"
-#include "settings/unit6.h"
+#include "settings/settings_window.h"
 #include "ui/blinking_label.h"
 #include "ui/dialogs.h"
 #include "ui/radio_group.h"
-#include "update/unit2.h"
+#include "update/module_installer_window.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -23,17 +23,17 @@ constexpr int kRecordAndPlay = 0;
 constexpr int kSilentRecord = 1;
 } // namespace
 
-void TForm1::startRecording() {
-    LMDLabel1->show();
-    LMDLabel1->setBlinking(true);
+void MainWindow::startRecording() {
+    recordingLabel->show();
+    recordingLabel->setBlinking(true);
 
-    const std::string streamAddress = IdHTTP1.get(receiverUrl("/video.m3u"));
+    const std::string streamAddress = m_httpClient.get(receiverUrl("/video.m3u"));
     // An answer that would not reach the recorder as one unchanged argument
     // ends here like a failed request: nothing stopped, nothing started.
     checkRecorderAddress(streamAddress);
     // Recording may have been switched off while the receiver answered: then
     // nothing is stopped and nothing is started, so no recorder runs unseen.
-    if (!rec->isChecked())
+    if (!autoRecordCheck->isChecked())
         return;
     m_platform.clock.sleepMs(100);
 
@@ -50,7 +50,7 @@ void TForm1::startRecording() {
     const std::string playbackParameters = recordingPlayerParameters(name);
     m_platform.clock.sleepMs(200);
 
-    const int mode = m_windows.form6 ? m_windows.form6->sRadioGroup1->itemIndex() : -1;
+    const int mode = m_windows.settingsWindow ? m_windows.settingsWindow->recordModeGroup->itemIndex() : -1;
     if (mode == kRecordAndPlay) {
         try {
             launchRecorder(m_platform, recorderParameters);
@@ -69,27 +69,28 @@ void TForm1::startRecording() {
     }
 }
 
-void TForm1::recClick() {
-    const QString wgetInstalled = m_windows.form6 ? m_windows.form6->Edit1->text() : QString();
-    if (rec->isChecked() && wgetInstalled == QLatin1String("True")) {
-        sSpeedButton3->setEnabled(true);
-    } else if (rec->isChecked() && wgetInstalled == QLatin1String("False")) {
+void MainWindow::onAutoRecordToggled() {
+    const QString wgetInstalled =
+        m_windows.settingsWindow ? m_windows.settingsWindow->m_recorderInstalled->text() : QString();
+    if (autoRecordCheck->isChecked() && wgetInstalled == QLatin1String("True")) {
+        stopRecordingButton->setEnabled(true);
+    } else if (autoRecordCheck->isChecked() && wgetInstalled == QLatin1String("False")) {
         // The recorder is missing: offer its installer, then disarm.
-        if (m_windows.form2)
-            ui::Dialogs::showModal(*m_windows.form2);
-        rec->setChecked(false);
-    } else if (!rec->isChecked()) {
-        LMDLabel1->hide();
-        LMDLabel1->setBlinking(false);
-        sSpeedButton3->setEnabled(false);
+        if (m_windows.moduleInstallerWindow)
+            ui::Dialogs::showModal(*m_windows.moduleInstallerWindow);
+        autoRecordCheck->setChecked(false);
+    } else if (!autoRecordCheck->isChecked()) {
+        recordingLabel->hide();
+        recordingLabel->setBlinking(false);
+        stopRecordingButton->setEnabled(false);
         reapProcesses(m_platform.processes, kRecorderImage);
     }
 }
 
-void TForm1::sSpeedButton3Click() {
-    sSpeedButton3->setEnabled(false);
-    LMDLabel1->hide();
-    rec->setChecked(false);
+void MainWindow::stopRecording() {
+    stopRecordingButton->setEnabled(false);
+    recordingLabel->hide();
+    autoRecordCheck->setChecked(false);
     reapProcesses(m_platform.processes, kRecorderImage);
 }
 

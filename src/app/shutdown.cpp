@@ -2,14 +2,15 @@
 // programs, closes the connections, saves the main window's settings and ends
 // the program; a change of the video mode does the same and starts a fresh
 // instance, which writes the player profile of the new mode at its start.
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 #include "platform/ini.h"
 #include "playback/programs.h"
+#include "receiver/guide_line.h"
 #include "settings/settings_file.h"
 #include "ui/dialogs.h"
-#include "update/unit2.h"
-#include "update/unit7.h"
+#include "update/module_installer_window.h"
+#include "update/program_update_window.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,26 +30,27 @@ void disconnectIfConnected(http::Client& client) {
 
 } // namespace
 
-void TForm1::FormClose() {
+void MainWindow::shutDown() {
     setProperty(kClosingProperty, true);
+    m_guideLine->stop();
 
     reapProcesses(m_platform.processes, kSecondPlayerImage);
     reapProcesses(m_platform.processes, kPlayerImage);
     reapProcesses(m_platform.processes, kRecorderImageAtClose);
 
-    disconnectIfConnected(IdHTTP1);
-    if (m_windows.form2)
-        disconnectIfConnected(m_windows.form2->IdHTTP1);
-    if (m_windows.form7)
-        disconnectIfConnected(m_windows.form7->IdHTTP1);
+    disconnectIfConnected(m_httpClient);
+    if (m_windows.moduleInstallerWindow)
+        disconnectIfConnected(m_windows.moduleInstallerWindow->httpClient());
+    if (m_windows.programUpdateWindow)
+        disconnectIfConnected(m_windows.programUpdateWindow->httpClient());
 
     // A refused write is reported, and the program still ends: the user must
     // always be able to close it.
     try {
         const std::string ini = settingsPath(m_exeFolder);
-        writeProfileString(ini, kSettingsSection, "IP", ui::toBytes(FtpServerEdit->text()));
-        writeProfileString(ini, kSettingsSection, "Pass", ui::toBytes(PasswordEdit->text()));
-        const QString mode = sComboBox1->currentText();
+        writeProfileString(ini, kSettingsSection, "IP", ui::toBytes(receiverAddressEdit->text()));
+        writeProfileString(ini, kSettingsSection, "Pass", ui::toBytes(receiverPasswordEdit->text()));
+        const QString mode = videoModeCombo->currentText();
         if (mode == QLatin1String("Normal"))
             writeProfileString(ini, kSettingsSection, "VidMode", "Normal");
         if (mode == QLatin1String("Desktop"))
@@ -66,7 +68,7 @@ void TForm1::FormClose() {
     reapProcesses(m_platform.processes, m_platform.folders.exePath());
 }
 
-void TForm1::sComboBox1Change() {
+void MainWindow::restartForVideoMode() {
     close();
     m_platform.launcher.startInstance(m_platform.folders.exePath());
 }

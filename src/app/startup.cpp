@@ -2,16 +2,17 @@
 // the update check, the player profile and the player library gate when it is
 // first shown, and the idle page (and in automatic connect mode the
 // connection) when it is first activated.
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 #include "playback/player_profile.h"
 #include "settings/settings_file.h"
-#include "settings/unit6.h"
+#include "settings/settings_window.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
+#include "update/module_installer_window.h"
 #include "update/player_detection.h"
-#include "update/unit2.h"
+#include "update/program_update_window.h"
 #include "update/update_check.h"
 
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <exception>
 #include <regex>
 
 namespace velmora {
@@ -54,71 +56,83 @@ QString local(const std::string& bytes) {
 
 } // namespace
 
-void TForm1::FormCreate() {
+void MainWindow::prepareFolders() {
     m_exeFolder = m_platform.folders.exeFolder();
     const std::string backup = m_exeFolder + kBackupName;
     if (m_platform.files.fileExists(backup))
         m_platform.files.removeFile(backup); // a backup that stays is deleted at a later start
-    Edit1->setText(local(m_platform.folders.programFilesFolder()));
-    Edit2->setText(local(m_platform.folders.tempFolder()));
-    Edit4->setText(local(m_platform.folders.appDataFolder() + "vlc/"));
+    m_programFilesFolder->setText(local(m_platform.folders.programFilesFolder()));
+    m_tempFolder->setText(local(m_platform.folders.tempFolder()));
+    m_playerProfileFolder->setText(local(m_platform.folders.appDataFolder() + "vlc/"));
 }
 
-void TForm1::FormShow() {
-    setWindowTitle(QString::fromLatin1(kCaptionPrefix) + currentupd->text());
+void MainWindow::startUp() {
+    setWindowTitle(QString::fromLatin1(kCaptionPrefix) + m_programVersion->text());
 
     const std::string lockList = m_exeFolder + "lst.lck";
     if (m_platform.files.fileExists(lockList))
-        Memo6 = m_platform.files.readFile(lockList);
+        m_lockText = m_platform.files.readFile(lockList);
 
-    m_windows.form6->Edit1->setText(m_platform.launcher.findProgram("wget").empty() ? QStringLiteral("False")
-                                                                                    : QStringLiteral("True"));
+    m_windows.settingsWindow->m_recorderInstalled->setText(
+        m_platform.launcher.findProgram("wget").empty() ? QStringLiteral("False") : QStringLiteral("True"));
 
-    playerDetection(m_platform, *m_windows.form2, *sLabelFX1);
+    detectPlayer();
     loadSettings();
-    updateCheck(m_platform, IdHTTP1, currentupd->text(), *m_windows.form7);
+    m_windows.programUpdateWindow->offerUpdate(
+        update::checkForUpdate(m_platform, m_httpClient, ui::toBytes(m_programVersion->text())));
     // A completed self-replacement has closed this window: the program ends.
     if (property(kClosingProperty).toBool())
         return;
     writePlayerProfile();
-    playerLibraryGate();
+    applyPlayerLibraryGate();
 }
 
-void TForm1::loadSettings() {
-    velmora::loadSettings(settingsPath(m_exeFolder), *FtpServerEdit, *PasswordEdit, *sComboBox1,
-                          *m_windows.form6->sRadioGroup1, *m_windows.form6->sRadioGroup2);
-}
-
-void TForm1::writePlayerProfile() {
-    // Only "Normal" and "Desktop", exactly, have a profile; any other text writes none.
-    playback::writePlayerProfile(ui::toBytes(Edit4->text()), ui::toBytes(sComboBox1->currentText()));
-}
-
-void TForm1::playerLibraryGate() {
+void MainWindow::detectPlayer() {
     try {
-        if (supportedPlayerLibrary(sLabelFX1->bytes())) {
-            Button1->setEnabled(true);
-        } else {
-            Button1->setEnabled(false);
-            Image3->show();
-            ui::Dialogs::showModal(*m_windows.form2);
+        const update::PlayerDetection found = update::detectPlayer(m_platform);
+        channelLabel->setBytes(found.libraryLabel);
+        if (found.playerMissing) {
+            m_windows.moduleInstallerWindow->selectPlayerModule();
+            ui::Dialogs::showModal(*m_windows.moduleInstallerWindow);
         }
-    } catch (const IoFailure& e) {
-        ui::Dialogs::message(QStringLiteral("IO error : ") + QString::fromLocal8Bit(e.what()));
-    } catch (const DivByZeroFailure& e) {
-        ui::Dialogs::message(QStringLiteral("Div by zero error : ") + QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        ui::Dialogs::message(QStringLiteral("Unknown error"));
+        ui::Dialogs::message(update::libraryFailureText(std::current_exception()));
     }
 }
 
-void TForm1::FormActivate() {
-    WebBrowser1->load(QUrl::fromLocalFile(local(m_exeFolder + "main.htm")));
-    const bool autoConnect = m_windows.form6->sRadioGroup2->itemIndex() == 1;
+void MainWindow::loadSettings() {
+    velmora::loadSettings(settingsPath(m_exeFolder), *receiverAddressEdit, *receiverPasswordEdit,
+                          *videoModeCombo, *m_windows.settingsWindow->recordModeGroup,
+                          *m_windows.settingsWindow->connectModeGroup);
+}
+
+void MainWindow::writePlayerProfile() {
+    // Only "Normal" and "Desktop", exactly, have a profile; any other text writes none.
+    playback::writePlayerProfile(ui::toBytes(m_playerProfileFolder->text()),
+                                 ui::toBytes(videoModeCombo->currentText()));
+}
+
+void MainWindow::applyPlayerLibraryGate() {
+    try {
+        if (supportedPlayerLibrary(channelLabel->bytes())) {
+            connectButton->setEnabled(true);
+        } else {
+            connectButton->setEnabled(false);
+            libraryWarningImage->show();
+            ui::Dialogs::showModal(*m_windows.moduleInstallerWindow);
+        }
+    } catch (...) {
+        ui::Dialogs::message(update::libraryFailureText(std::current_exception()));
+    }
+}
+
+void MainWindow::finishStartUp() {
+    idleView->load(QUrl::fromLocalFile(local(m_exeFolder + "main.htm")));
+    const bool autoConnect = m_windows.settingsWindow->connectModeGroup->itemIndex() == 1;
     if (autoConnect)
-        Button1Click();
+        connectToReceiver();
     if (autoConnect)
-        automaticStart();
+        playCurrentChannel();
 }
 
 } // namespace velmora

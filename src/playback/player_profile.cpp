@@ -1,5 +1,6 @@
 #include "playback/player_profile.h"
 
+#include "platform/embedded_file.h"
 #include "platform/failure.h"
 
 #include <cerrno>
@@ -9,11 +10,11 @@
 
 namespace velmora::playback {
 
-namespace detail {
-// The templates as stored in the repository (UTF-8, LF line ends), compiled in.
-std::string_view normalTemplateText();
-std::string_view desktopTemplateText();
-} // namespace detail
+namespace templates {
+// The templates as stored in the repository (UTF-8, LF line ends), compiled in:
+// "normal.vlcrc" and "desktop.vlcrc".
+const EmbeddedFile* embeddedFile(std::string_view name);
+} // namespace templates
 
 namespace {
 
@@ -65,8 +66,8 @@ std::optional<ProfileMode> profileModeFor(const std::string& videoMode) {
 }
 
 const std::string& profileBytes(ProfileMode mode) {
-    static const std::string normal = toProfileBytes(detail::normalTemplateText());
-    static const std::string desktop = toProfileBytes(detail::desktopTemplateText());
+    static const std::string normal = toProfileBytes(contents(*templates::embeddedFile("normal.vlcrc")));
+    static const std::string desktop = toProfileBytes(contents(*templates::embeddedFile("desktop.vlcrc")));
     return mode == ProfileMode::Normal ? normal : desktop;
 }
 

@@ -1,9 +1,10 @@
 // Every completed document of the channel view may be a channel change: the
 // player is restarted on the receiver's current channel.
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 #include "parental/lock_list.h"
 #include "playback/programs.h"
+#include "receiver/guide_line.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 #include "ui/status_bar.h"
@@ -21,32 +22,33 @@ void stopPlayers(Processes& processes) {
 }
 } // namespace
 
-void TForm1::web1DocumentComplete(const QString& address) {
+void MainWindow::onDocumentComplete(const QString& address) {
     (void)address; // any document counts; its address is not looked at
-    sLabel4->hide();
-    Memo6 = lock_list::readLockText(m_platform.files, lock_list::path(m_exeFolder));
-    const std::string tempFolder = ui::toBytes(Edit2->text());
+    lockedLabel->hide();
+    m_lockText = lock_list::readLockText(m_platform.files, lock_list::path(m_exeFolder));
+    const std::string tempFolder = ui::toBytes(m_tempFolder->text());
 
     stopPlayers(m_platform.processes);
-    sLabelFX1->repaint();
-    sLabelFX1->setBytes("  " + IdHTTP1.get(receiverUrl("/channels/getcurrent")));
+    channelLabel->repaint();
+    channelLabel->setBytes("  " + m_httpClient.get(receiverUrl("/channels/getcurrent")));
     launchPlayer(m_platform, livePlayerParameters(tempFolder), std::string());
-    sStatusBar1->setPanelText(1, QStringLiteral("Channel: ") + ui::fromBytes(sLabelFX1->bytes()));
+    statusBar->setPanelText(1, QStringLiteral("Channel: ") + ui::fromBytes(channelLabel->bytes()));
 
-    if (rec->isChecked())
+    if (autoRecordCheck->isChecked())
         startRecording();
 
-    if (lock_list::isLocked(sLabelFX1->bytes(), Memo6)) {
-        sLabel4->show();
+    if (lock_list::isLocked(channelLabel->bytes(), m_lockText)) {
+        lockedLabel->show();
         stopPlayers(m_platform.processes);
     }
+    m_guideLine->channelChanged(!lockedLabel->isHidden());
 }
 
-void TForm1::automaticStart() {
-    const std::string tempFolder = ui::toBytes(Edit2->text());
+void MainWindow::playCurrentChannel() {
+    const std::string tempFolder = ui::toBytes(m_tempFolder->text());
     stopPlayers(m_platform.processes);
-    sLabelFX1->repaint();
-    sLabelFX1->setBytes("  " + IdHTTP1.get(receiverUrl("/channels/getcurrent")));
+    channelLabel->repaint();
+    channelLabel->setBytes("  " + m_httpClient.get(receiverUrl("/channels/getcurrent")));
     launchPlayer(m_platform, livePlayerParameters(tempFolder), std::string());
 }
 

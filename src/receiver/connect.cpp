@@ -1,8 +1,8 @@
 // Connect: the playlist, the receiver's version and its channel page.
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 #include "parental/lock_list.h"
-#include "parental/unit3.h"
+#include "parental/parental_lock_window.h"
 #include "receiver/channel_view.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
@@ -34,53 +34,54 @@ std::string listFileBytes(const QPlainTextEdit& list) {
 }
 } // namespace
 
-void TForm1::Button1Click() {
+void MainWindow::connectToReceiver() {
     // A lock list must exist before the first channel change reads it.
     const std::string lockPath = lock_list::path(m_exeFolder);
     if (!m_platform.files.fileExists(lockPath)) {
-        if (m_windows.form3)
-            m_windows.form3->Memo1->clear();
+        if (m_windows.parentalLockWindow)
+            m_windows.parentalLockWindow->m_emptyList->clear();
         lock_list::createIfMissing(m_platform.files, lockPath);
     }
 
-    sLabelFX1->setVisible(true);
-    Image1->hide();
-    WebBrowser1->hide();
+    channelLabel->setVisible(true);
+    logoImage->hide();
+    idleView->hide();
 
-    web1->setBrowserVisible(true);
-    web1->setSilent(true);
-    Memo1->clear();
+    channelView->setBrowserVisible(true);
+    channelView->setSilent(true);
+    m_playlistLines->clear();
 
     try {
-        Memo1->appendPlainText(ui::fromBytes(receiverUrl("/video.m3u")));
+        m_playlistLines->appendPlainText(ui::fromBytes(receiverUrl("/video.m3u")));
         // The playlist holds the receiver password and the temp folder may be
         // shared with other users: a new owner-only file each time.
-        m_platform.files.writePrivateFile(ui::toBytes(Edit2->text()) + "lst.m3u", listFileBytes(*Memo1));
+        m_platform.files.writePrivateFile(ui::toBytes(m_tempFolder->text()) + "lst.m3u",
+                                          listFileBytes(*m_playlistLines));
         // The first request after the credentials changed gets the
         // receiver's refusal page; the second one carries them.
-        sStatusBar1->setPanelText(2, QStringLiteral("Db: ") +
-                                         ui::fromBytes(IdHTTP1.get(receiverUrl("/version"))));
+        statusBar->setPanelText(2, QStringLiteral("Db: ") +
+                                       ui::fromBytes(m_httpClient.get(receiverUrl("/version"))));
         m_platform.clock.sleepMs(100);
-        sStatusBar1->setPanelText(2, QStringLiteral("Db: ") +
-                                         ui::fromBytes(IdHTTP1.get(receiverUrl("/version"))));
-        sStatusBar1->setPanelText(1, sLabelFX1->text());
+        statusBar->setPanelText(2, QStringLiteral("Db: ") +
+                                       ui::fromBytes(m_httpClient.get(receiverUrl("/version"))));
+        statusBar->setPanelText(1, channelLabel->text());
     } catch (const std::exception&) {
         ui::Dialogs::message(QString::fromLatin1(kConnectFailed));
     }
 
-    if (FtpServerEdit->text().isEmpty())
-        Button1->setEnabled(false);
+    if (receiverAddressEdit->text().isEmpty())
+        connectButton->setEnabled(false);
     else
         QCoreApplication::processEvents();
-    if (PasswordEdit->text().isEmpty())
-        Button1->setEnabled(false);
+    if (receiverPasswordEdit->text().isEmpty())
+        connectButton->setEnabled(false);
     else
         QCoreApplication::processEvents();
 
     try {
-        web1->setSilent(true);
-        web1->navigate(ui::fromBytes(receiverUrl(kChannelPage)));
-        sSpeedButton2->setEnabled(true);
+        channelView->setSilent(true);
+        channelView->navigate(ui::fromBytes(receiverUrl(kChannelPage)));
+        parentalLockButton->setEnabled(true);
     } catch (const std::exception&) {
         ui::Dialogs::message(QString::fromLatin1(kConnectFailed));
     }

@@ -1,5 +1,5 @@
 // The receiver's address, built afresh from the two edits at each use.
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 #include "ui/dialogs.h"
 
@@ -9,9 +9,9 @@ namespace velmora {
 
 // User "root" always; password and address go in exactly as typed, unescaped
 // and untrimmed.
-std::string TForm1::receiverUrl(const std::string& path) const {
-    return "http://root:" + ui::toBytes(PasswordEdit->text()) + "@" + ui::toBytes(FtpServerEdit->text()) +
-           path;
+std::string MainWindow::receiverUrl(const std::string& path) const {
+    return "http://root:" + ui::toBytes(receiverPasswordEdit->text()) + "@" +
+           ui::toBytes(receiverAddressEdit->text()) + path;
 }
 
 } // namespace velmora

@@ -18,8 +18,7 @@ std::function<void(QDialog&)> g_modalHook;
 std::vector<ShownDialog> g_shown;
 } // namespace
 
-QString programTitle()
-{
+QString programTitle() {
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (name.isEmpty())
         name = QStringLiteral("Velmora Player Ultra Light By TORMIVEN");
@@ -31,25 +30,21 @@ QString programTitle()
     return name;
 }
 
-QString errorBoxText(const QString& message)
-{
+QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         return message + QLatin1Char('.');
     return message;
 }
 
-QString fromBytes(const std::string& bytes)
-{
+QString fromBytes(const std::string& bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-std::string toBytes(const QString& text)
-{
+std::string toBytes(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
 
-void Dialogs::message(const QString& text)
-{
+void Dialogs::message(const QString& text) {
     if (g_testMode) {
         g_shown.push_back({DialogKind::Message, text});
         return;
@@ -58,8 +53,7 @@ void Dialogs::message(const QString& text)
     box.exec();
 }
 
-void Dialogs::error(const QString& failureMessage)
-{
+void Dialogs::error(const QString& failureMessage) {
     const QString text = errorBoxText(failureMessage);
     if (g_testMode) {
         g_shown.push_back({DialogKind::Error, text});
@@ -69,8 +63,7 @@ void Dialogs::error(const QString& failureMessage)
     box.exec();
 }
 
-bool Dialogs::confirm(const QString& text)
-{
+bool Dialogs::confirm(const QString& text) {
     if (g_testMode) {
         g_shown.push_back({DialogKind::Confirm, text});
         if (g_answers.empty())
@@ -84,8 +77,7 @@ bool Dialogs::confirm(const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
-void Dialogs::showModal(QDialog& window)
-{
+void Dialogs::showModal(QDialog& window) {
     if (g_testMode) {
         g_shown.push_back({DialogKind::Modal, window.objectName()});
         window.show();
@@ -97,34 +89,27 @@ void Dialogs::showModal(QDialog& window)
     window.exec();
 }
 
-void Dialogs::setTestMode(bool on)
-{
+void Dialogs::setTestMode(bool on) {
     g_testMode = on;
 }
-bool Dialogs::testMode()
-{
+bool Dialogs::testMode() {
     return g_testMode;
 }
-void Dialogs::setNextAnswer(bool yes)
-{
+void Dialogs::setNextAnswer(bool yes) {
     g_answers.push_back(yes);
 }
-void Dialogs::setModalHook(std::function<void(QDialog&)> hook)
-{
+void Dialogs::setModalHook(std::function<void(QDialog&)> hook) {
     g_modalHook = std::move(hook);
 }
-const std::vector<ShownDialog>& Dialogs::shown()
-{
+const std::vector<ShownDialog>& Dialogs::shown() {
     return g_shown;
 }
-void Dialogs::clearShown()
-{
+void Dialogs::clearShown() {
     g_shown.clear();
     g_answers.clear();
 }
 
-void guarded(const std::function<void()>& handler)
-{
+void guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {

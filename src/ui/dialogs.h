@@ -48,7 +48,7 @@ public:
     static bool testMode();
     static void setNextAnswer(bool yes);
     // Called instead of exec() for a modal window in test mode (the window is
-    // shown and FormShow ran; the hook may click, then the window is closed).
+    // shown and its show handler ran; the hook may click, then the window is closed).
     static void setModalHook(std::function<void(QDialog&)> hook);
     static const std::vector<ShownDialog>& shown();
     static void clearShown();

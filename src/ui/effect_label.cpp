@@ -6,8 +6,8 @@
 
 namespace velmora::ui {
 
-EffectLabel::EffectLabel(QWidget* parent) : QLabel(parent)
-{
+EffectLabel::EffectLabel(QWidget* parent)
+    : QLabel(parent) {
     QFont f = font();
     f.setBold(true);
     f.setPointSize(13);
@@ -20,14 +20,12 @@ EffectLabel::EffectLabel(QWidget* parent) : QLabel(parent)
     setGraphicsEffect(shadow);
 }
 
-void EffectLabel::setBytes(const std::string& bytes)
-{
+void EffectLabel::setBytes(const std::string& bytes) {
     m_bytes = bytes;
     setText(fromBytes(bytes));
 }
 
-void EffectLabel::setLabelText(const QString& text)
-{
+void EffectLabel::setLabelText(const QString& text) {
     m_bytes = toBytes(text);
     setText(text);
 }

@@ -5,16 +5,16 @@
 
 // The resource lives in a static library; registering it by hand keeps the
 // linker from dropping it.
-static void registerSound3() {
-    Q_INIT_RESOURCE(sound3);
+static void registerChime() {
+    Q_INIT_RESOURCE(chime);
 }
 
 namespace velmora::update {
 
-std::string_view sound3Wave() {
+std::string_view chimeWave() {
     static const QByteArray wave = [] {
-        registerSound3();
-        QFile file(QStringLiteral(":/sound/Sound3"));
+        registerChime();
+        QFile file(QStringLiteral(":/sound/chime"));
         if (!file.open(QIODevice::ReadOnly))
             return QByteArray();
         return file.readAll();

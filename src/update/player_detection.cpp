@@ -1,12 +1,23 @@
 #include "update/player_detection.h"
 
-#include "ui/dialogs.h"
-#include "ui/effect_label.h"
-#include "update/unit2.h"
+#include "platform/failure.h"
 
-#include <QComboBox>
+namespace velmora::update {
 
-namespace velmora {
+bool playerInstalled(Platform& platform) {
+    return !platform.launcher.findProgram("vlc").empty();
+}
+
+std::string playerLibraryLabel(Platform& platform) {
+    return "Lib version: " + platform.playerLibrary.version();
+}
+
+PlayerDetection detectPlayer(Platform& platform) {
+    PlayerDetection found;
+    found.libraryLabel = playerLibraryLabel(platform);
+    found.playerMissing = !playerInstalled(platform);
+    return found;
+}
 
 QString libraryFailureText(const std::exception_ptr& failure) {
     try {
@@ -20,17 +31,4 @@ QString libraryFailureText(const std::exception_ptr& failure) {
     }
 }
 
-void playerDetection(Platform& platform, TForm2& form2, ui::EffectLabel& mainLabel) {
-    try {
-        mainLabel.setBytes("Lib version: " + platform.playerLibrary.version());
-        const bool playerMissing = platform.launcher.findProgram("vlc").empty();
-        if (playerMissing)
-            form2.sComboBox1->setCurrentText(QStringLiteral("VLC"));
-        if (playerMissing)
-            ui::Dialogs::showModal(form2);
-    } catch (...) {
-        ui::Dialogs::message(libraryFailureText(std::current_exception()));
-    }
-}
-
-} // namespace velmora
+} // namespace velmora::update

@@ -5,21 +5,31 @@
 #include <QString>
 
 #include <exception>
+#include <string>
 
-namespace velmora {
+namespace velmora::update {
 
-class TForm2;
-namespace ui {
-class EffectLabel;
-}
+// What the start-up learns about the player.
+struct PlayerDetection {
+    // "Lib version: " + the player library's version, its exact bytes.
+    std::string libraryLabel;
+    // The player program is not on the search path.
+    bool playerMissing = false;
+};
 
-// Start-up: writes "Lib version: " + the player library's version into the
-// main window's label and, when the player program is missing, opens the
-// module installer on "VLC". A failure shows "IO error : ", "Div by zero
-// error : " + its text, or "Unknown error".
-void playerDetection(Platform& platform, TForm2& form2, ui::EffectLabel& mainLabel);
+// True when the player program is found on the search path.
+bool playerInstalled(Platform& platform);
 
-// The text shown for a failure of the player library lookup.
+// "Lib version: " + the player library's version; throws what the library
+// lookup throws.
+std::string playerLibraryLabel(Platform& platform);
+
+// The library's version and whether the player program is there; throws what
+// the library lookup throws.
+PlayerDetection detectPlayer(Platform& platform);
+
+// The text shown for a failure of the player library lookup: "IO error : ",
+// "Div by zero error : " + its text, or "Unknown error".
 QString libraryFailureText(const std::exception_ptr& failure);
 
-} // namespace velmora
+} // namespace velmora::update

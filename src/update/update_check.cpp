@@ -1,11 +1,10 @@
 #include "update/update_check.h"
 
-#include "ui/dialogs.h"
-#include "update/chime.h"
-#include "update/unit7.h"
 #include "update/update_server.h"
 
-namespace velmora {
+#include <exception>
+
+namespace velmora::update {
 
 namespace {
 
@@ -16,29 +15,28 @@ void ensureFolder(Files& files, const std::string& path) {
 
 } // namespace
 
-void updateCheck(Platform& platform, http::Client& mainClient, const QString& currentVersion, TForm7& form7) {
+UpdateCheckResult checkForUpdate(Platform& platform, http::Client& client,
+                                 const std::string& programVersion) {
     Files& files = platform.files;
     const std::string exeFolder = platform.folders.exeFolder();
-    const std::string leftover = exeFolder + "upd/" + update::kProgramName;
+    const std::string leftover = exeFolder + "upd/" + kProgramName;
     if (files.fileExists(leftover))
         files.removeFile(leftover);
     ensureFolder(files, exeFolder + "upd");
     ensureFolder(files, exeFolder + "Record");
 
-    const std::string url = update::updateServerUrl(platform, "version.vrs");
+    UpdateCheckResult result;
+    const std::string url = updateServerUrl(platform, "version.vrs");
     if (url.empty())
-        return;
+        return result;
     try {
-        form7.setServerVersion(mainClient.get(url));
-        // Any difference counts, a line break or a letter case included.
-        const bool differs = ui::toBytes(currentVersion) != form7.serverVersion();
-        if (differs)
-            platform.sound.playWave(update::sound3Wave());
-        if (differs)
-            ui::Dialogs::showModal(form7);
+        result.serverVersion = client.get(url);
+        result.found = result.serverVersion == programVersion ? UpdateCheckResult::Found::SameVersion
+                                                              : UpdateCheckResult::Found::NewVersion;
     } catch (const std::exception& e) {
-        ui::Dialogs::message(QStringLiteral("ERROR: ") + QString::fromLocal8Bit(e.what()));
+        result = {UpdateCheckResult::Found::Failure, {}, e.what()};
     }
+    return result;
 }
 
-} // namespace velmora
+} // namespace velmora::update

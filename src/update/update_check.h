@@ -3,19 +3,31 @@
 #include "http/client.h"
 #include "platform/platform.h"
 
-#include <QString>
+#include <string>
 
-namespace velmora {
+namespace velmora::update {
 
-class TForm7;
+// What the update check found.
+struct UpdateCheckResult {
+    enum class Found {
+        NoServer,    // no update server is set: nothing was asked
+        SameVersion, // the server offers the running version
+        NewVersion,  // the server offers another version
+        Failure,     // the request failed
+    };
+    Found found = Found::NoServer;
+    // The server's version as received, its exact bytes (SameVersion, NewVersion).
+    std::string serverVersion;
+    // Why the request failed (Failure).
+    std::string failure;
+};
 
 // The update check of the start-up: removes the copy left in "upd" by an
 // earlier replacement, makes sure "upd" and "Record" exist beside the
 // executable (throws IoFailure when one cannot be created), then asks the
-// update server for its version through the main window's client. A version
-// that differs in any byte from `currentVersion` plays the chime and shows the
-// update window modally. A failure of the request shows "ERROR: " + its text.
-// Without an update server only the folders are prepared.
-void updateCheck(Platform& platform, http::Client& mainClient, const QString& currentVersion, TForm7& form7);
+// update server for its version through `client`. A version that differs in
+// any byte from `programVersion`, a line break or a letter case included, is a
+// new one.
+UpdateCheckResult checkForUpdate(Platform& platform, http::Client& client, const std::string& programVersion);
 
-} // namespace velmora
+} // namespace velmora::update

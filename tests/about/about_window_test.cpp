@@ -1,4 +1,4 @@
-#include "about/unit8.h"
+#include "about/about_window.h"
 
 #include "ui/effect_label.h"
 #include "ui/scroll_text.h"
@@ -15,12 +15,12 @@
 namespace velmora {
 namespace {
 
-class AboutWindow : public ::testing::Test {
+class AboutWindowTest : public ::testing::Test {
 protected:
-    QLineEdit currentupd{QStringLiteral("v3.0 Build 21042010")};
-    std::unique_ptr<TForm8> form = std::make_unique<TForm8>(currentupd);
+    QLineEdit programVersion{QStringLiteral("v3.0 Build 21042010")};
+    std::unique_ptr<AboutWindow> aboutWindow = std::make_unique<AboutWindow>(programVersion);
 
-    ui::ScrollText& text() { return *form->LMDScrollText1; }
+    ui::ScrollText& text() { return *aboutWindow->creditsText; }
     // Where the top of the text block must be at step n of a pass.
     int expectedTop(int n) {
         const double h = text().height();
@@ -29,17 +29,18 @@ protected:
     }
 };
 
-TEST_F(AboutWindow, IsABorderlessBlackWindowWithTitleAndCredits) {
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("About"));
-    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(form->size(), QSize(443, 206));
-    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::black));
-    EXPECT_EQ(form->sLabelFX1->text(), QStringLiteral("DreamBox\nVelmora Player PluS Ultra Light Edition"));
-    EXPECT_EQ(form->sLabelFX1->font().pixelSize(), 19);
-    EXPECT_TRUE(form->sLabelFX1->font().bold() && form->sLabelFX1->font().italic());
+TEST_F(AboutWindowTest, IsABorderlessBlackWindowWithTitleAndCredits) {
+    EXPECT_EQ(aboutWindow->windowTitle(), QStringLiteral("About"));
+    EXPECT_TRUE(aboutWindow->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(aboutWindow->size(), QSize(443, 206));
+    EXPECT_EQ(aboutWindow->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(aboutWindow->titleLabel->text(),
+              QStringLiteral("DreamBox\nVelmora Player PluS Ultra Light Edition"));
+    EXPECT_EQ(aboutWindow->titleLabel->font().pixelSize(), 19);
+    EXPECT_TRUE(aboutWindow->titleLabel->font().bold() && aboutWindow->titleLabel->font().italic());
     // The scrolling area fills the lower part, under the title and the version.
-    EXPECT_EQ(text().geometry().bottom(), form->height() - 1);
-    EXPECT_GE(text().geometry().top(), form->LMDLabelFill1->geometry().bottom());
+    EXPECT_EQ(text().geometry().bottom(), aboutWindow->height() - 1);
+    EXPECT_GE(text().geometry().top(), aboutWindow->versionLabel->geometry().bottom());
     EXPECT_GT(text().height(), 0);
 
     const QStringList credits = text().lines();
@@ -60,18 +61,18 @@ TEST_F(AboutWindow, IsABorderlessBlackWindowWithTitleAndCredits) {
     EXPECT_FALSE(credits[13].isEmpty());
 }
 
-TEST_F(AboutWindow, ShowsTheVersionHeldByTheMainWindowAtEachShowing) {
-    form->show();
-    EXPECT_EQ(form->LMDLabelFill1->text(), QStringLiteral("v3.0 Build 21042010"));
-    form->close();
-    currentupd.setText(QStringLiteral("v3.1 Build 01012011"));
-    form->show();
-    EXPECT_EQ(form->LMDLabelFill1->text(), QStringLiteral("v3.1 Build 01012011"));
+TEST_F(AboutWindowTest, ShowsTheVersionHeldByTheMainWindowAtEachShowing) {
+    aboutWindow->show();
+    EXPECT_EQ(aboutWindow->versionLabel->text(), QStringLiteral("v3.0 Build 21042010"));
+    aboutWindow->close();
+    programVersion.setText(QStringLiteral("v3.1 Build 01012011"));
+    aboutWindow->show();
+    EXPECT_EQ(aboutWindow->versionLabel->text(), QStringLiteral("v3.1 Build 01012011"));
 }
 
-TEST_F(AboutWindow, FirstShowingStartsTheTextJustBelowTheBottomEdge) {
+TEST_F(AboutWindowTest, FirstShowingStartsTheTextJustBelowTheBottomEdge) {
     EXPECT_FALSE(text().scrolling());
-    form->show();
+    aboutWindow->show();
     EXPECT_TRUE(text().scrolling());
     EXPECT_EQ(text().stepIntervalMs(), 100);
     EXPECT_EQ(text().stepsPerPass(), 200);
@@ -80,8 +81,8 @@ TEST_F(AboutWindow, FirstShowingStartsTheTextJustBelowTheBottomEdge) {
     EXPECT_GT(text().textHeight(), text().height()); // 17 lines do not fit at once
 }
 
-TEST_F(AboutWindow, PassMovesBottomToTopAndStartsAgainFromTheBottom) {
-    form->show();
+TEST_F(AboutWindowTest, PassMovesBottomToTopAndStartsAgainFromTheBottom) {
+    aboutWindow->show();
     int previous = text().textTop();
     for (int n = 1; n <= 200; ++n) {
         text().advance();
@@ -96,23 +97,23 @@ TEST_F(AboutWindow, PassMovesBottomToTopAndStartsAgainFromTheBottom) {
     EXPECT_EQ(text().textTop(), text().height());
 }
 
-TEST_F(AboutWindow, SecondShowingContinuesThePassThatGoesOnWhileHidden) {
-    form->show();
+TEST_F(AboutWindowTest, SecondShowingContinuesThePassThatGoesOnWhileHidden) {
+    aboutWindow->show();
     for (int n = 0; n < 37; ++n)
         text().advance();
-    form->close();
-    EXPECT_FALSE(form->isVisible());
+    aboutWindow->close();
+    EXPECT_FALSE(aboutWindow->isVisible());
     EXPECT_TRUE(text().scrolling());
     // The timer keeps stepping while the window is hidden.
     QTest::qWait(450);
     const int reached = text().step();
     EXPECT_GT(reached, 37);
-    form->show();
+    aboutWindow->show();
     EXPECT_GE(text().step(), reached);
     EXPECT_TRUE(text().scrolling());
 }
 
-TEST_F(AboutWindow, ClickOnBackgroundOrTextClosesClickOnLabelsDoesNot) {
+TEST_F(AboutWindowTest, ClickOnBackgroundOrTextClosesClickOnLabelsDoesNot) {
     struct Case {
         const char* target;
         bool closes;
@@ -120,19 +121,20 @@ TEST_F(AboutWindow, ClickOnBackgroundOrTextClosesClickOnLabelsDoesNot) {
     for (const Case& c :
          {Case{"background", true}, Case{"text", true}, Case{"title", false}, Case{"version", false}}) {
         SCOPED_TRACE(c.target);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        aboutWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(aboutWindow.get()));
         const std::string target = c.target;
         if (target == "background")
-            QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(4, form->LMDLabelFill1->y() + 4));
+            QTest::mouseClick(aboutWindow.get(), Qt::LeftButton, {},
+                              QPoint(4, aboutWindow->versionLabel->y() + 4));
         else if (target == "text")
-            QTest::mouseClick(form->LMDScrollText1, Qt::LeftButton, {}, QPoint(220, 40));
+            QTest::mouseClick(aboutWindow->creditsText, Qt::LeftButton, {}, QPoint(220, 40));
         else if (target == "title")
-            QTest::mouseClick(form->sLabelFX1, Qt::LeftButton, {}, QPoint(100, 10));
+            QTest::mouseClick(aboutWindow->titleLabel, Qt::LeftButton, {}, QPoint(100, 10));
         else
-            QTest::mouseClick(form->LMDLabelFill1, Qt::LeftButton, {}, QPoint(150, 5));
-        EXPECT_EQ(form->isVisible(), !c.closes);
-        form->hide();
+            QTest::mouseClick(aboutWindow->versionLabel, Qt::LeftButton, {}, QPoint(150, 5));
+        EXPECT_EQ(aboutWindow->isVisible(), !c.closes);
+        aboutWindow->hide();
     }
 }
 

@@ -29,13 +29,13 @@ public:
 
     // The program's windows; the pointers name them while they exist.
     std::unique_ptr<ProgramWindows> windows;
-    TForm1* form1 = nullptr;
-    TForm2* form2 = nullptr;
-    TForm3* form3 = nullptr;
-    TForm4* form4 = nullptr;
-    TForm6* form6 = nullptr;
-    TForm7* form7 = nullptr;
-    TForm8* form8 = nullptr;
+    MainWindow* mainWindow = nullptr;
+    ModuleInstallerWindow* moduleInstallerWindow = nullptr;
+    ParentalLockWindow* parentalLockWindow = nullptr;
+    AuthorizationWindow* authorizationWindow = nullptr;
+    SettingsWindow* settingsWindow = nullptr;
+    ProgramUpdateWindow* programUpdateWindow = nullptr;
+    AboutWindow* aboutWindow = nullptr;
 
     ProgramTest() {
         exe = scratch.path();
@@ -57,13 +57,13 @@ public:
 
     void destroyWindows() {
         windows.reset();
-        form1 = nullptr;
-        form2 = nullptr;
-        form3 = nullptr;
-        form4 = nullptr;
-        form6 = nullptr;
-        form7 = nullptr;
-        form8 = nullptr;
+        mainWindow = nullptr;
+        moduleInstallerWindow = nullptr;
+        parentalLockWindow = nullptr;
+        authorizationWindow = nullptr;
+        settingsWindow = nullptr;
+        programUpdateWindow = nullptr;
+        aboutWindow = nullptr;
     }
 
     std::string iniPath() const { return exe + "config.ini"; }
@@ -81,21 +81,21 @@ public:
     void createWindows() {
         destroyWindows();
         windows = std::make_unique<ProgramWindows>(fake.platform);
-        form1 = &windows->form1;
-        form2 = &windows->form2;
-        form3 = &windows->form3;
-        form4 = &windows->form4;
-        form6 = &windows->form6;
-        form7 = &windows->form7;
-        form8 = &windows->form8;
+        mainWindow = &windows->mainWindow;
+        moduleInstallerWindow = &windows->moduleInstallerWindow;
+        parentalLockWindow = &windows->parentalLockWindow;
+        authorizationWindow = &windows->authorizationWindow;
+        settingsWindow = &windows->settingsWindow;
+        programUpdateWindow = &windows->programUpdateWindow;
+        aboutWindow = &windows->aboutWindow;
     }
 
     // The show and activation handlers, entered as the window's events enter them.
     void show() {
-        ui::guarded([this] { form1->FormShow(); });
+        ui::guarded([this] { mainWindow->startUp(); });
     }
     void activate() {
-        ui::guarded([this] { form1->FormActivate(); });
+        ui::guarded([this] { mainWindow->finishStartUp(); });
     }
 
     static int count(ui::DialogKind kind, const QString& text) {

@@ -6,6 +6,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace velmora::testing {
 namespace {
 
@@ -28,7 +40,7 @@ protected:
     // Runs `action` inside the program's event loop; true when the loop was
     // ended by the program (and not by the safety timer).
     bool endsEventLoop(const std::function<void()>& action) {
-        QTimer::singleShot(0, form1, action);
+        QTimer::singleShot(0, mainWindow, action);
         QTimer safety;
         safety.setSingleShot(true);
         QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -48,11 +60,11 @@ TEST_F(Shutdown, CloseSavesTheConnectionAndKeepsVideoModeUnlessExactlyNormalOrDe
         writeSettings({{"VidMode", "Desktop"}});
         createWindows();
         show();
-        form1->FtpServerEdit->setText(QStringLiteral("dreambox.local:8080"));
-        form1->PasswordEdit->setText(QString::fromUtf8("p\xc3\xa4ss word"));
-        form1->sComboBox1->setEditText(QString::fromLatin1(c.selector));
+        mainWindow->receiverAddressEdit->setText(QStringLiteral("dreambox.local:8080"));
+        mainWindow->receiverPasswordEdit->setText(QString::fromUtf8("p\xc3\xa4ss word"));
+        mainWindow->videoModeCombo->setEditText(QString::fromLatin1(c.selector));
 
-        EXPECT_TRUE(endsEventLoop([this] { form1->close(); }));
+        EXPECT_TRUE(endsEventLoop([this] { mainWindow->close(); }));
 
         EXPECT_EQ(setting("IP"), "dreambox.local:8080");
         EXPECT_EQ(setting("Pass"), "p\xc3\xa4ss word");
@@ -69,7 +81,7 @@ TEST_F(Shutdown, CloseEndsEveryPlayerAndRecorderByNameButNothingElse) {
         {10, "bash"}, {11, "vlc"},  {12, "wget"},        {13, "Tivra"},
         {14, "VLC"},  {15, "WGET"}, {16, "vlc-wrapper"}, {17, "Velmora Player Ultra Light By TORMIVEN"},
         {18, "tivra"}};
-    EXPECT_TRUE(endsEventLoop([this] { form1->close(); }));
+    EXPECT_TRUE(endsEventLoop([this] { mainWindow->close(); }));
     // Tivra first, then the players, then the recorders; our own process is
     // not named by its full path in the list, so it is left to end by itself.
     EXPECT_EQ(fake.processes.terminated, (std::vector<std::uint32_t>{13, 18, 11, 14, 12, 15}));
@@ -79,12 +91,121 @@ TEST_F(Shutdown, CloseEndsEveryPlayerAndRecorderByNameButNothingElse) {
     EXPECT_EQ(fake.processes.running[2].image, "Velmora Player Ultra Light By TORMIVEN");
 }
 
+// A peer that answers one request on a connection it keeps open, and tells
+// when the client has closed that connection.
+class KeptConnection {
+public:
+    KeptConnection() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(m_listener, 1);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~KeptConnection() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    // Waits up to `timeout` for the client to close the connection.
+    bool closedWithin(std::chrono::milliseconds timeout) const {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!m_closed && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return m_closed;
+    }
+
+private:
+    bool waitReadable(int fd) const {
+        pollfd p{fd, POLLIN, 0};
+        while (!m_stop)
+            if (::poll(&p, 1, 20) > 0)
+                return true;
+        return false;
+    }
+    void serve() {
+        if (!waitReadable(m_listener))
+            return;
+        const int connection = ::accept(m_listener, nullptr, nullptr);
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && waitReadable(connection)) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        while (waitReadable(connection))
+            if (::recv(connection, buffer, sizeof buffer, 0) <= 0) {
+                m_closed = true;
+                break;
+            }
+        ::close(connection);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_closed{false};
+    std::thread m_thread;
+};
+
+// The processes are ended while the connection is still open; the connection
+// is closed before the settings file is opened. The settings file here is a
+// pipe: opening it waits until the peer has seen the close, or long enough to
+// tell that it did not come.
+TEST_F(Shutdown, CloseEndsTheProcessesThenDisconnectsThenWritesTheSettings) {
+    KeptConnection peer;
+    EXPECT_EQ(mainWindow->m_httpClient.get(peer.url()), "ok");
+    ASSERT_TRUE(mainWindow->m_httpClient.connected());
+    fake.processes.running = {{41, "Tivra"}, {42, "vlc"}, {43, "wget"}};
+    std::vector<bool> connectedAtEnds;
+    fake.events.onEntry = [&](const std::string&) {
+        connectedAtEnds.push_back(mainWindow->m_httpClient.connected());
+    };
+
+    std::filesystem::remove(iniPath());
+    ASSERT_EQ(::mkfifo(iniPath().c_str(), 0600), 0);
+    bool closedBeforeSettings = false;
+    std::thread settingsReader([&] {
+        closedBeforeSettings = peer.closedWithin(std::chrono::seconds(3));
+        // Lets the close go on: the opening ends, and the pipe is refused as a settings file.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int fd = -1;
+        while (fd < 0 && std::chrono::steady_clock::now() < end) {
+            fd = ::open(iniPath().c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::close(fd);
+    });
+
+    const bool ended = endsEventLoop([this] { mainWindow->close(); });
+    settingsReader.join();
+    EXPECT_TRUE(ended);
+
+    EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "end vlc", "end wget"}));
+    EXPECT_EQ(connectedAtEnds, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(mainWindow->m_httpClient.connected());
+    EXPECT_TRUE(closedBeforeSettings);
+    EXPECT_EQ(count(DialogKind::Error, QString::fromStdString("Unable to write to " + iniPath() + ".")), 1)
+        << dialogs();
+}
+
 TEST_F(Shutdown, RefusedSettingsWriteIsReportedAndTheProgramStillEnds) {
     std::filesystem::remove(iniPath());
     std::filesystem::create_directories(iniPath()); // a folder where the file belongs
     fake.processes.running = {{21, "vlc"}};
 
-    EXPECT_TRUE(endsEventLoop([this] { form1->close(); }));
+    EXPECT_TRUE(endsEventLoop([this] { mainWindow->close(); }));
 
     EXPECT_EQ(count(DialogKind::Error, QString::fromStdString("Unable to write to " + iniPath() + ".")), 1)
         << dialogs();
@@ -103,8 +224,9 @@ TEST_F(Shutdown, ChangingTheVideoModeSavesItEndsAndStartsANewInstanceThatWritesI
 
     // The user picks "Desktop" in the selector.
     EXPECT_TRUE(endsEventLoop([this] {
-        form1->sComboBox1->setCurrentIndex(form1->sComboBox1->findText(QStringLiteral("Desktop")));
-        Q_EMIT form1->sComboBox1->activated(form1->sComboBox1->currentIndex());
+        mainWindow->videoModeCombo->setCurrentIndex(
+            mainWindow->videoModeCombo->findText(QStringLiteral("Desktop")));
+        Q_EMIT mainWindow->videoModeCombo->activated(mainWindow->videoModeCombo->currentIndex());
     }));
 
     EXPECT_EQ(setting("VidMode"), "Desktop");
@@ -115,9 +237,34 @@ TEST_F(Shutdown, ChangingTheVideoModeSavesItEndsAndStartsANewInstanceThatWritesI
     // The new instance starts with the mode just saved.
     createWindows();
     show();
-    EXPECT_EQ(form1->sComboBox1->currentText(), QStringLiteral("Desktop"));
+    EXPECT_EQ(mainWindow->videoModeCombo->currentText(), QStringLiteral("Desktop"));
     EXPECT_NE(read(profile), normalProfile);
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
+}
+
+// The new instance starts once this window is closed: its players ended and
+// the new mode saved for the new instance to read.
+TEST_F(Shutdown, RestartClosesTheWindowBeforeTheNewInstanceStarts) {
+    writeSettings({{"VidMode", "Normal"}});
+    createWindows();
+    mainWindow->show();
+    fake.processes.running = {{51, "vlc"}};
+    bool visibleAtStart = true;
+    std::string modeAtStart;
+    fake.events.onEntry = [&](const std::string& entry) {
+        if (entry == "start instance") {
+            visibleAtStart = mainWindow->isVisible();
+            modeAtStart = setting("VidMode");
+        }
+    };
+    EXPECT_TRUE(endsEventLoop([this] {
+        mainWindow->videoModeCombo->setCurrentIndex(
+            mainWindow->videoModeCombo->findText(QStringLiteral("Desktop")));
+        Q_EMIT mainWindow->videoModeCombo->activated(mainWindow->videoModeCombo->currentIndex());
+    }));
+    EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end vlc", "start instance"}));
+    EXPECT_FALSE(visibleAtStart);
+    EXPECT_EQ(modeAtStart, "Desktop");
 }
 
 TEST_F(Shutdown, TypingIntoTheSelectorRestartsAtOnceWithoutSavingTheText) {
@@ -125,8 +272,8 @@ TEST_F(Shutdown, TypingIntoTheSelectorRestartsAtOnceWithoutSavingTheText) {
     createWindows();
     show();
     EXPECT_TRUE(endsEventLoop([this] {
-        form1->sComboBox1->lineEdit()->setFocus();
-        QTest::keyClick(form1->sComboBox1->lineEdit(), Qt::Key_X);
+        mainWindow->videoModeCombo->lineEdit()->setFocus();
+        QTest::keyClick(mainWindow->videoModeCombo->lineEdit(), Qt::Key_X);
     }));
     EXPECT_EQ(setting("VidMode"), "Normal");
     EXPECT_EQ(fake.launcher.instances.size(), 1u);

@@ -4,7 +4,9 @@
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -26,11 +28,11 @@ const std::map<std::string, std::string> kManualSettings = {{"IP", "127.0.0.1:1"
 class Startup : public ProgramTest {
 protected:
     std::string profile() const { return fake.folders.appData + "vlc/vlcrc"; }
-    int installerShown() const { return count(DialogKind::Modal, QStringLiteral("TForm2")); }
+    int installerShown() const { return count(DialogKind::Modal, QStringLiteral("ModuleInstallerWindow")); }
     // The idle view loads main.htm from the exe folder (the view takes the address on its own time).
     bool showsIdlePage() {
         const QUrl idle = QUrl::fromLocalFile(QString::fromStdString(exe + "main.htm"));
-        return QTest::qWaitFor([&] { return form1->WebBrowser1->url() == idle; }, 10000);
+        return QTest::qWaitFor([&] { return mainWindow->idleView->url() == idle; }, 10000);
     }
 };
 
@@ -43,10 +45,10 @@ TEST_F(Startup, CreationFillsTheFoldersAndDeletesTheLeftoverBackup) {
 
     EXPECT_FALSE(exists(backup));
     EXPECT_TRUE(exists(exe + "Velmora Player Ultra Light By TORMIVEN"));
-    EXPECT_EQ(form1->exeFolder(), exe);
-    EXPECT_EQ(form1->Edit1->text(), QStringLiteral("/usr"));
-    EXPECT_EQ(form1->Edit2->text().toStdString(), exe + "tmp/");
-    EXPECT_EQ(form1->Edit4->text().toStdString(), exe + "config/vlc/");
+    EXPECT_EQ(mainWindow->exeFolder(), exe);
+    EXPECT_EQ(mainWindow->m_programFilesFolder->text(), QStringLiteral("/usr"));
+    EXPECT_EQ(mainWindow->m_tempFolder->text().toStdString(), exe + "tmp/");
+    EXPECT_EQ(mainWindow->m_playerProfileFolder->text().toStdString(), exe + "config/vlc/");
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
 }
 
@@ -54,8 +56,8 @@ TEST_F(Startup, FolderLookupsThatFindNothingLeaveTheirHoldersEmpty) {
     fake.folders.programFiles.clear();
     fake.folders.appData.clear();
     createWindows();
-    EXPECT_EQ(form1->Edit1->text(), QString());
-    EXPECT_EQ(form1->Edit4->text(), QStringLiteral("vlc/"));
+    EXPECT_EQ(mainWindow->m_programFilesFolder->text(), QString());
+    EXPECT_EQ(mainWindow->m_playerProfileFolder->text(), QStringLiteral("vlc/"));
 }
 
 TEST_F(Startup, ShowSetsCaptionLockTextWgetFlagSettingsFoldersAndProfile) {
@@ -73,14 +75,15 @@ TEST_F(Startup, ShowSetsCaptionLockTextWgetFlagSettingsFoldersAndProfile) {
             wget ? std::vector<std::string>{"vlc", "wget"} : std::vector<std::string>{"vlc"};
         createWindows();
         show();
-        EXPECT_EQ(form1->windowTitle(),
+        EXPECT_EQ(mainWindow->windowTitle(),
                   QStringLiteral(
                       "DreamBox Velmora Player PluS Ultra Light Edition By TORMIVEN v3.0 Build 21042010"));
-        EXPECT_EQ(form1->Memo6, lockList);
-        EXPECT_EQ(form6->Edit1->text(), wget ? QStringLiteral("True") : QStringLiteral("False"));
-        EXPECT_EQ(form1->FtpServerEdit->text(), QStringLiteral("192.168.0.12"));
-        EXPECT_EQ(form1->PasswordEdit->text(), QStringLiteral("s3cret"));
-        EXPECT_EQ(form6->sRadioGroup1->itemIndex(), 2);
+        EXPECT_EQ(mainWindow->m_lockText, lockList);
+        EXPECT_EQ(settingsWindow->m_recorderInstalled->text(),
+                  wget ? QStringLiteral("True") : QStringLiteral("False"));
+        EXPECT_EQ(mainWindow->receiverAddressEdit->text(), QStringLiteral("192.168.0.12"));
+        EXPECT_EQ(mainWindow->receiverPasswordEdit->text(), QStringLiteral("s3cret"));
+        EXPECT_EQ(settingsWindow->recordModeGroup->itemIndex(), 2);
         EXPECT_TRUE(std::filesystem::is_directory(exe + "upd"));
         EXPECT_TRUE(std::filesystem::is_directory(exe + "Record"));
         EXPECT_TRUE(exists(profile()));
@@ -105,7 +108,7 @@ TEST_F(Startup, ProfileFollowsTheVideoModeOnlyForItsTwoExactNames) {
             EXPECT_FALSE(exists(profile()));
         }
         // The rest of the start-up goes on either way.
-        EXPECT_TRUE(form1->Button1->isEnabled());
+        EXPECT_TRUE(mainWindow->connectButton->isEnabled());
     }
     EXPECT_FALSE(normal.empty());
     EXPECT_NE(normal, desktop);
@@ -129,9 +132,9 @@ TEST_F(Startup, GateEnablesConnectOnlyForSupportedPlayerLibraries) {
         writeSettings(kManualSettings);
         createWindows();
         show();
-        EXPECT_EQ(form1->sLabelFX1->bytes(), std::string("Lib version: ") + c.version);
-        EXPECT_EQ(form1->Button1->isEnabled(), c.supported);
-        EXPECT_EQ(form1->Image3->isHidden(), c.supported);
+        EXPECT_EQ(mainWindow->channelLabel->bytes(), std::string("Lib version: ") + c.version);
+        EXPECT_EQ(mainWindow->connectButton->isEnabled(), c.supported);
+        EXPECT_EQ(mainWindow->libraryWarningImage->isHidden(), c.supported);
         EXPECT_EQ(installerShown(), c.supported ? 0 : 1) << dialogs();
         EXPECT_EQ(countKind(DialogKind::Error) + countKind(DialogKind::Message), 0) << dialogs();
     }
@@ -144,7 +147,7 @@ TEST_F(Startup, MissingPlayerShowsTheInstallerAtDetectionAndAgainAtTheGate) {
     createWindows();
     show();
     EXPECT_EQ(installerShown(), 2) << dialogs();
-    EXPECT_FALSE(form1->Button1->isEnabled());
+    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
 }
 
 TEST_F(Startup, GateFailuresAreShownAsTheirOwnMessages) {
@@ -171,7 +174,7 @@ TEST_F(Startup, GateFailuresAreShownAsTheirOwnMessages) {
         ui::Dialogs::setModalHook({});
         EXPECT_EQ(count(DialogKind::Message, c.message), 1) << dialogs();
         EXPECT_EQ(countKind(DialogKind::Error), 0) << dialogs();
-        EXPECT_FALSE(form1->Button1->isEnabled());
+        EXPECT_FALSE(mainWindow->connectButton->isEnabled());
     }
 }
 
@@ -217,12 +220,12 @@ TEST_F(Startup, FailureBeforeTheGateEndsTheShowAndLeavesConnectDisabled) {
         EXPECT_EQ(std::filesystem::is_directory(exe + "upd"), c.updateChecked);
         EXPECT_EQ(exists(profile()), c.profileWritten);
         // The gate did not run.
-        EXPECT_FALSE(form1->Button1->isEnabled());
-        EXPECT_TRUE(form1->Image3->isHidden());
+        EXPECT_FALSE(mainWindow->connectButton->isEnabled());
+        EXPECT_TRUE(mainWindow->libraryWarningImage->isHidden());
         EXPECT_EQ(installerShown(), 0) << dialogs();
         // Activation still runs: the idle page is shown.
         activate();
-        EXPECT_TRUE(showsIdlePage()) << form1->WebBrowser1->url().toString().toStdString();
+        EXPECT_TRUE(showsIdlePage()) << mainWindow->idleView->url().toString().toStdString();
     }
 }
 
@@ -230,7 +233,7 @@ TEST_F(Startup, FirstRunWithoutSettingsReportsTheMissingRecordMode) {
     createWindows();
     show();
     EXPECT_EQ(count(DialogKind::Error, QStringLiteral("'' is not a valid integer value.")), 1) << dialogs();
-    EXPECT_FALSE(form1->Button1->isEnabled());
+    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
 }
 
 TEST_F(Startup, ActivationShowsTheIdlePageAndConnectsOnlyInAutomaticMode) {
@@ -244,13 +247,13 @@ TEST_F(Startup, ActivationShowsTheIdlePageAndConnectsOnlyInAutomaticMode) {
         fake.playerLibrary.value = ""; // the gate leaves Connect disabled
         createWindows();
         show();
-        ASSERT_FALSE(form1->Button1->isEnabled());
+        ASSERT_FALSE(mainWindow->connectButton->isEnabled());
         ui::Dialogs::clearShown();
 
         activate();
 
         const auto shown = ui::Dialogs::shown();
-        EXPECT_TRUE(showsIdlePage()) << form1->WebBrowser1->url().toString().toStdString();
+        EXPECT_TRUE(showsIdlePage()) << mainWindow->idleView->url().toString().toStdString();
         if (mode == 0) {
             EXPECT_TRUE(shown.empty()) << dialogs();
             EXPECT_FALSE(exists(exe + "tmp/lst.m3u"));
@@ -264,6 +267,112 @@ TEST_F(Startup, ActivationShowsTheIdlePageAndConnectsOnlyInAutomaticMode) {
         EXPECT_EQ(shown[0].text, QStringLiteral("CONNECT YOUR DB"));
         EXPECT_EQ(shown[1].kind, DialogKind::Error);
         EXPECT_TRUE(shown[1].text.contains(QStringLiteral("10061"))) << dialogs();
+    }
+}
+
+// The activation handler runs at the first activation only: a modal window
+// that closes gives the window its activation back, whether that happens
+// after the handler or while it runs (the handler's own message boxes).
+TEST_F(Startup, ActivationHandlerRunsOncePerRun) {
+    enum class Again { AfterTheHandler, WhileTheHandlerRuns };
+    for (const Again again : {Again::AfterTheHandler, Again::WhileTheHandlerRuns}) {
+        SCOPED_TRACE(again == Again::AfterTheHandler ? "after the handler" : "while the handler runs");
+        ui::Dialogs::clearShown();
+        auto settings = kManualSettings;
+        settings["Connect Mode"] = "1"; // every run of the handler connects, and says it cannot
+        writeSettings(settings);
+        createWindows();
+        // A modal window opens and closes, and the main window is active again.
+        const auto modalWindowCloses = [this] {
+            ui::Dialogs::setModalHook([](QDialog& window) { QApplication::setActiveWindow(&window); });
+            ui::Dialogs::showModal(*settingsWindow);
+            ui::Dialogs::setModalHook({});
+            QApplication::setActiveWindow(mainWindow);
+            QApplication::processEvents();
+        };
+        bool inHandler = false;
+        fake.processes.running = {{70, "vlc"}}; // ended by the handler's automatic start
+        fake.processes.terminated.clear();
+        fake.events.onEntry = [&](const std::string& entry) {
+            if (again == Again::WhileTheHandlerRuns && entry == "end vlc" && !inHandler) {
+                inHandler = true;
+                modalWindowCloses();
+            }
+        };
+
+        mainWindow->show();
+        QApplication::setActiveWindow(mainWindow);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return count(DialogKind::Message, QStringLiteral("CONNECT YOUR DB")) > 0; }, 10000))
+            << dialogs();
+        if (again == Again::WhileTheHandlerRuns)
+            EXPECT_TRUE(inHandler);
+        modalWindowCloses();
+        QTest::qWait(50);
+
+        EXPECT_EQ(count(DialogKind::Message, QStringLiteral("CONNECT YOUR DB")), 1) << dialogs();
+        EXPECT_EQ(fake.processes.terminated, std::vector<std::uint32_t>{70});
+        fake.events.onEntry = {};
+    }
+}
+
+class ThrowingLibrary : public PlayerLibrary {
+public:
+    std::function<void()> fail;
+    std::string version() const override {
+        fail();
+        return {};
+    }
+};
+
+// The player detection of the start-up, alone.
+class PlayerDetection : public ProgramTest {
+protected:
+    PlayerDetection() { createWindows(); }
+};
+
+TEST_F(PlayerDetection, AMissingPlayerOpensTheInstallerOnVlc) {
+    fake.launcher.onPath = {"wget"};
+    fake.playerLibrary.value = "";
+    QString moduleWhileShown;
+    ui::Dialogs::setModalHook(
+        [&](QDialog&) { moduleWhileShown = moduleInstallerWindow->moduleCombo->currentText(); });
+    mainWindow->detectPlayer();
+    EXPECT_EQ(mainWindow->channelLabel->text(), QStringLiteral("Lib version: "));
+    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Modal);
+    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("ModuleInstallerWindow"));
+    EXPECT_EQ(moduleWhileShown, QStringLiteral("VLC"));
+}
+
+TEST_F(PlayerDetection, AnInstalledPlayerShowsItsVersionAndNoWindow) {
+    fake.launcher.onPath = {"vlc"};
+    fake.playerLibrary.value = "3.0.18";
+    mainWindow->detectPlayer();
+    EXPECT_EQ(mainWindow->channelLabel->text(), QStringLiteral("Lib version: 3.0.18"));
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+}
+
+TEST_F(PlayerDetection, ALibraryFailureIsAMessageAndLeavesTheLabel) {
+    const std::pair<std::function<void()>, const char*> failures[] = {
+        {[] { throw IoFailure("Access denied"); }, "IO error : Access denied"},
+        {[] { throw DivByZeroFailure("Division by zero"); }, "Div by zero error : Division by zero"},
+        {[] { throw Failure("Invalid data type for 'Version'"); }, "Unknown error"},
+    };
+    fake.launcher.onPath = {};
+    for (const auto& [fail, text] : failures) {
+        ui::Dialogs::clearShown();
+        ThrowingLibrary library;
+        library.fail = fail;
+        Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
+                          library,      fake.clock,          fake.sound};
+        ProgramWindows windows(platform);
+        windows.mainWindow.channelLabel->setLabelText(QStringLiteral("before"));
+        windows.mainWindow.detectPlayer();
+        EXPECT_EQ(windows.mainWindow.channelLabel->text(), QStringLiteral("before"));
+        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Message);
+        EXPECT_EQ(ui::Dialogs::shown()[0].text, QString::fromLatin1(text));
     }
 }
 

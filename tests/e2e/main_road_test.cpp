@@ -1,14 +1,14 @@
 // The main road end to end: the real windows and platform services, the real
 // browser view, the receiver simulator and the stand-in player and recorder
 // first on PATH. Only the exe folder is moved into a scratch folder.
-#include "about/unit8.h"
-#include "app/unit1.h"
+#include "about/about_window.h"
+#include "app/main_window.h"
 #include "fake_platform.h"
-#include "parental/unit3.h"
-#include "parental/unit4.h"
+#include "parental/authorization_window.h"
+#include "parental/parental_lock_window.h"
 #include "platform/ini.h"
 #include "receiver/channel_view.h"
-#include "settings/unit6.h"
+#include "settings/settings_window.h"
 #include "simulator.h"
 #include "standin_log.h"
 #include "ui/blinking_label.h"
@@ -16,8 +16,8 @@
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
 #include "ui/status_bar.h"
-#include "update/unit2.h"
-#include "update/unit7.h"
+#include "update/module_installer_window.h"
+#include "update/program_update_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,9 +69,9 @@ protected:
     }
 
     void TearDown() override {
-        if (form1)
-            form1->close(); // ends the players and the recorder
-        form1.reset();
+        if (mainWindow)
+            mainWindow->close(); // ends the players and the recorder
+        mainWindow.reset();
         standins.reset();
         if (sim)
             sim->stop();
@@ -103,32 +103,34 @@ protected:
         Platform& sys = systemPlatform();
         platform = std::make_unique<Platform>(Platform{folders, sys.files, sys.processes, sys.launcher,
                                                        sys.playerLibrary, sys.clock, sys.sound});
-        form1 = std::make_unique<TForm1>(*platform);
-        form2 = new TForm2(*platform, form1.get());
-        form3 = new TForm3(*platform, *form1->sLabelFX1, form1.get());
-        auto* form4 = new TForm4(*platform, *form1->PasswordEdit, *form3, form1.get());
-        form6 = new TForm6(*platform, form1.get());
-        auto* form7 = new TForm7(*platform, form1.get());
-        auto* form8 = new TForm8(*form1->currentupd, form1.get());
-        form2->attach(form1->Edit1, form6->Edit1);
-        form3->setAuthorizationWindow(form4);
-        form7->setCloseMainWindow([this] { form1->close(); });
-        form1->attachWindows({form2, form3, form4, form6, form7, form8});
+        mainWindow = std::make_unique<MainWindow>(*platform);
+        moduleInstallerWindow = new ModuleInstallerWindow(*platform, mainWindow.get());
+        parentalLockWindow = new ParentalLockWindow(*platform, *mainWindow->channelLabel, mainWindow.get());
+        auto* authorizationWindow = new AuthorizationWindow(*platform, *mainWindow->receiverPasswordEdit,
+                                                            *parentalLockWindow, mainWindow.get());
+        settingsWindow = new SettingsWindow(*platform, mainWindow.get());
+        auto* programUpdateWindow = new ProgramUpdateWindow(*platform, mainWindow.get());
+        auto* aboutWindow = new AboutWindow(*mainWindow->m_programVersion, mainWindow.get());
+        moduleInstallerWindow->attach(mainWindow->m_programFilesFolder, settingsWindow->m_recorderInstalled);
+        parentalLockWindow->setAuthorizationWindow(authorizationWindow);
+        programUpdateWindow->setCloseMainWindow([this] { mainWindow->close(); });
+        mainWindow->attachWindows({moduleInstallerWindow, parentalLockWindow, authorizationWindow,
+                                   settingsWindow, programUpdateWindow, aboutWindow});
         // Connected after the window's own handler, so this runs once that
         // handler has finished with the document.
-        QObject::connect(form1->web1, &ChannelView::documentComplete, [this] { ++handled; });
-        form1->show();
-        form1->activateWindow();
-        QApplication::setActiveWindow(form1.get());
+        QObject::connect(mainWindow->channelView, &ChannelView::documentComplete, [this] { ++handled; });
+        mainWindow->show();
+        mainWindow->activateWindow();
+        QApplication::setActiveWindow(mainWindow.get());
         // The first activation has run once the idle view was sent to its page.
-        ASSERT_TRUE(waitFor([&] { return !form1->WebBrowser1->url().isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] { return !mainWindow->idleView->url().isEmpty(); }));
     }
 
     void connect() {
         const int before = handled;
-        form1->Button1Click();
+        mainWindow->connectToReceiver();
         // The channel page and its command frame complete.
-        ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes().rfind("  ", 0) == 0; }));
+        ASSERT_TRUE(waitFor([&] { return mainWindow->channelLabel->bytes().rfind("  ", 0) == 0; }));
         // The page's own scripts are loaded.
         ASSERT_TRUE(
             waitFor([&] { return script(QStringLiteral("typeof selector === 'function'")) == "true"; }));
@@ -139,7 +141,7 @@ protected:
     std::string script(const QString& code) {
         std::string result;
         bool done = false;
-        form1->web1->page()->runJavaScript(code, [&](const QVariant& v) {
+        mainWindow->channelView->page()->runJavaScript(code, [&](const QVariant& v) {
             result = v.toString().toStdString();
             done = true;
         });
@@ -153,10 +155,11 @@ protected:
     void pick(int channel) {
         const int before = handled;
         bool done = false;
-        form1->web1->page()->runJavaScript(QStringLiteral("var s = selector().channel; s.selectedIndex = %1;"
-                                                          " s.dispatchEvent(new Event('change')); true")
-                                               .arg(channel),
-                                           [&](const QVariant&) { done = true; });
+        mainWindow->channelView->page()->runJavaScript(
+            QStringLiteral("var s = selector().channel; s.selectedIndex = %1;"
+                           " s.dispatchEvent(new Event('change')); true")
+                .arg(channel),
+            [&](const QVariant&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
         ASSERT_TRUE(waitFor([&] { return handled > before; }));
     }
@@ -216,10 +219,10 @@ protected:
     std::unique_ptr<StandinSession> standins;
     std::unique_ptr<sim::Simulator> sim;
     std::unique_ptr<Platform> platform;
-    std::unique_ptr<TForm1> form1;
-    TForm2* form2 = nullptr;
-    TForm3* form3 = nullptr;
-    TForm6* form6 = nullptr;
+    std::unique_ptr<MainWindow> mainWindow;
+    ModuleInstallerWindow* moduleInstallerWindow = nullptr;
+    ParentalLockWindow* parentalLockWindow = nullptr;
+    SettingsWindow* settingsWindow = nullptr;
     int handled = 0; // documents of the channel view whose handler has run
 };
 
@@ -229,17 +232,17 @@ TEST_F(MainRoadTest, ConnectShowsTheRefusalThenTheVersionAndPlaysTheCurrentChann
     startSimulator(options);
     writeSettings(receiverAddress(), 1);
     startProgram();
-    ASSERT_EQ(form1->FtpServerEdit->text().toStdString(), receiverAddress());
+    ASSERT_EQ(mainWindow->receiverAddressEdit->text().toStdString(), receiverAddress());
 
     std::vector<QString> versions;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        const QString now = form1->sStatusBar1->panelText(2);
+        const QString now = mainWindow->statusBar->panelText(2);
         if (versions.empty() || versions.back() != now)
             versions.push_back(now);
     });
     sampler.start(20);
-    form1->Button1Click();
+    mainWindow->connectToReceiver();
     sampler.stop();
 
     EXPECT_EQ(systemPlatform().files.readFile(temp + "lst.m3u"),
@@ -251,15 +254,15 @@ TEST_F(MainRoadTest, ConnectShowsTheRefusalThenTheVersionAndPlaysTheCurrentChann
                        "Unauthorized</h1></body></html>\n");
     ASSERT_FALSE(versions.empty());
     EXPECT_NE(std::find(versions.begin(), versions.end(), refusal), versions.end());
-    EXPECT_EQ(form1->sStatusBar1->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(mainWindow->statusBar->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
     EXPECT_EQ(messages("CONNECT YOUR DB"), 0u);
-    EXPECT_TRUE(form1->sSpeedButton2->isEnabled());
+    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
 
     // The page's documents complete: the player plays the current channel.
-    ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes() == "  Das Erste"; }));
+    ASSERT_TRUE(waitFor([&] { return mainWindow->channelLabel->bytes() == "  Das Erste"; }));
     ASSERT_TRUE(waitFor([&] { return running("vlc") == 1; }));
     EXPECT_EQ(runs("vlc").back().args, liveArgs());
-    EXPECT_EQ(form1->sStatusBar1->panelText(1), QStringLiteral("Channel:   Das Erste"));
+    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel:   Das Erste"));
     EXPECT_EQ(errors(), 0u) << errorTexts();
 }
 
@@ -272,12 +275,12 @@ TEST_F(MainRoadTest, PickingAChannelRestartsThePlayerOnIt) {
     const int before = runs("vlc").back().pid;
 
     pick(1); // ZDF
-    ASSERT_TRUE(waitFor([&] { return form1->sLabelFX1->bytes() == "  ZDF"; }));
+    ASSERT_TRUE(waitFor([&] { return mainWindow->channelLabel->bytes() == "  ZDF"; }));
     ASSERT_TRUE(waitFor([&] { return runs("vlc").back().pid != before && running("vlc") == 1; }));
     EXPECT_TRUE(waitForProcessEnd(before));
     EXPECT_EQ(runs("vlc").back().args, liveArgs());
-    EXPECT_EQ(form1->sStatusBar1->panelText(1), QStringLiteral("Channel:   ZDF"));
-    EXPECT_TRUE(form1->sLabel4->isHidden());
+    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel:   ZDF"));
+    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
     EXPECT_EQ(errors(), 0u) << errorTexts();
 }
 
@@ -285,7 +288,8 @@ TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
     startSimulator();
     writeSettings(receiverAddress(), 1);
     startProgram();
-    ASSERT_EQ(form6->Edit1->text(), QStringLiteral("True")); // the stand-in recorder is on PATH
+    ASSERT_EQ(settingsWindow->m_recorderInstalled->text(),
+              QStringLiteral("True")); // the stand-in recorder is on PATH
     connect();
 
     const std::string stream = "http://127.0.0.1:" + std::to_string(sim->streamPort()) + "/0,0065,006e,0078";
@@ -295,10 +299,10 @@ TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
     };
     for (const Case c : {Case{1, 1}, Case{0, 0}, Case{2, 1}}) {
         SCOPED_TRACE("record mode " + std::to_string(c.mode));
-        form6->sRadioGroup1->setItemIndex(c.mode);
-        if (!form1->rec->isChecked())
-            form1->rec->setChecked(true);
-        ASSERT_TRUE(form1->sSpeedButton3->isEnabled());
+        settingsWindow->recordModeGroup->setItemIndex(c.mode);
+        if (!mainWindow->autoRecordCheck->isChecked())
+            mainWindow->autoRecordCheck->setChecked(true);
+        ASSERT_TRUE(mainWindow->stopRecordingButton->isEnabled());
         const std::size_t wgetBefore = runs("wget").size();
         const std::size_t vlcBefore = runs("vlc").size();
 
@@ -340,10 +344,10 @@ TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
             EXPECT_TRUE(waitFor([&] { return running("vlc") == 0; })) << runsText("vlc");
             EXPECT_FALSE(anyRun("vlc", vlcBefore, playback));
         }
-        EXPECT_FALSE(form1->LMDLabel1->isHidden());
+        EXPECT_FALSE(mainWindow->recordingLabel->isHidden());
     }
     // Stop: the recorder ends.
-    form1->sSpeedButton3->click();
+    mainWindow->stopRecordingButton->click();
     EXPECT_TRUE(waitFor([&] { return running("wget") == 0; }));
     EXPECT_EQ(errors(), 0u) << errorTexts();
 }
@@ -363,17 +367,17 @@ TEST_F(MainRoadTest, LockedChannelsAreRefused) {
     for (const Case c : {Case{4, "  News Channel"}, Case{3, "  News"}}) {
         SCOPED_TRACE(c.label);
         pick(c.channel);
-        EXPECT_EQ(form1->sLabelFX1->bytes(), c.label);
-        EXPECT_TRUE(form1->sLabel4->isVisible());
+        EXPECT_EQ(mainWindow->channelLabel->bytes(), c.label);
+        EXPECT_TRUE(mainWindow->lockedLabel->isVisible());
         // A refused player may be ended before it has even logged its start.
         EXPECT_TRUE(waitFor([&] { return running("vlc") == 0; })) << runsText("vlc");
     }
-    EXPECT_EQ(form1->sLabelFX1->bytes(), "  News");
+    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  News");
 
     pick(1); // ZDF is not on the list
-    EXPECT_EQ(form1->sLabelFX1->bytes(), "  ZDF");
+    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  ZDF");
     EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; }));
-    EXPECT_TRUE(form1->sLabel4->isHidden());
+    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
 }
 
 TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
@@ -389,9 +393,9 @@ TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
     startProgram();
     ui::Dialogs::clearShown();
 
-    form1->Button1Click();
+    mainWindow->connectToReceiver();
     EXPECT_EQ(messages("CONNECT YOUR DB"), 1u);
-    EXPECT_TRUE(form1->sSpeedButton2->isEnabled());
+    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
     // The view's error page completes; asking for the channel fails and is reported.
     EXPECT_TRUE(waitFor([&] { return handled == 1; }));
     EXPECT_EQ(errors(), 1u) << errorTexts();
@@ -399,10 +403,10 @@ TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
     EXPECT_EQ(running("vlc"), 0);
 
     // The program goes on: with the right address the main road works.
-    form1->FtpServerEdit->setText(QString::fromStdString(receiverAddress()));
+    mainWindow->receiverAddressEdit->setText(QString::fromStdString(receiverAddress()));
     connect();
     EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; }));
-    EXPECT_EQ(form1->sLabelFX1->bytes(), "  Das Erste");
+    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  Das Erste");
 }
 
 } // namespace

@@ -50,13 +50,13 @@ protected:
 
     // The program's windows; the pointers name them while they exist.
     std::unique_ptr<ProgramWindows> windows;
-    TForm1* form1 = nullptr;
-    TForm2* form2 = nullptr;
-    TForm3* form3 = nullptr;
-    TForm4* form4 = nullptr;
-    TForm6* form6 = nullptr;
-    TForm7* form7 = nullptr;
-    TForm8* form8 = nullptr;
+    MainWindow* mainWindow = nullptr;
+    ModuleInstallerWindow* moduleInstallerWindow = nullptr;
+    ParentalLockWindow* parentalLockWindow = nullptr;
+    AuthorizationWindow* authorizationWindow = nullptr;
+    SettingsWindow* settingsWindow = nullptr;
+    ProgramUpdateWindow* programUpdateWindow = nullptr;
+    AboutWindow* aboutWindow = nullptr;
     int documents = 0; // completed documents of the channel view, counted after the handler ran
 
     FaultTest() {
@@ -107,38 +107,38 @@ protected:
 
     void destroyWindows() {
         windows.reset();
-        form1 = nullptr;
-        form2 = nullptr;
-        form3 = nullptr;
-        form4 = nullptr;
-        form6 = nullptr;
-        form7 = nullptr;
-        form8 = nullptr;
+        mainWindow = nullptr;
+        moduleInstallerWindow = nullptr;
+        parentalLockWindow = nullptr;
+        authorizationWindow = nullptr;
+        settingsWindow = nullptr;
+        programUpdateWindow = nullptr;
+        aboutWindow = nullptr;
     }
 
     void createWindows() {
         destroyWindows();
         windows = std::make_unique<ProgramWindows>(fake.platform);
-        form1 = &windows->form1;
-        form2 = &windows->form2;
-        form3 = &windows->form3;
-        form4 = &windows->form4;
-        form6 = &windows->form6;
-        form7 = &windows->form7;
-        form8 = &windows->form8;
-        QObject::connect(form1->web1, &ChannelView::documentComplete, [this] { ++documents; });
+        mainWindow = &windows->mainWindow;
+        moduleInstallerWindow = &windows->moduleInstallerWindow;
+        parentalLockWindow = &windows->parentalLockWindow;
+        authorizationWindow = &windows->authorizationWindow;
+        settingsWindow = &windows->settingsWindow;
+        programUpdateWindow = &windows->programUpdateWindow;
+        aboutWindow = &windows->aboutWindow;
+        QObject::connect(mainWindow->channelView, &ChannelView::documentComplete, [this] { ++documents; });
     }
 
     // Shows the main window: the show handler runs the start-up (settings,
     // update check, player library gate).
     void start() {
         createWindows();
-        form1->resize(720, 520);
-        form1->show();
+        mainWindow->resize(720, 520);
+        mainWindow->show();
     }
 
     // Connect, clicked as the user clicks it.
-    void connect() { form1->Button1->click(); }
+    void connect() { mainWindow->connectButton->click(); }
 
     // Dispatches events until `done` holds or `ms` have passed. (Not through a
     // nested event loop: closing the main window ends every event loop, and
@@ -158,7 +158,7 @@ protected:
         waitFor([] { return false; }, ms);
     }
 
-    std::string label() const { return form1->sLabelFX1->bytes(); }
+    std::string label() const { return mainWindow->channelLabel->bytes(); }
     int playerStarts() const {
         int n = 0;
         for (const auto& l : fake.launcher.launches)
@@ -206,7 +206,7 @@ protected:
 
     // Closing the main window saves the settings: they must come back as they were.
     void closeAndExpectSettingsKept(const std::string& address, const std::string& password) {
-        form1->close();
+        mainWindow->close();
         const std::string ini = exe + "config.ini";
         EXPECT_EQ(readProfileString(ini, "Settings", "IP"), address);
         EXPECT_EQ(readProfileString(ini, "Settings", "Pass"), password);

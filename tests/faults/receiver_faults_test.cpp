@@ -55,7 +55,7 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
     startSim(options);
     writeSettings(receiverAddress(), "dreambox");
     start();
-    ASSERT_TRUE(form1->Button1->isEnabled()) << allShown();
+    ASSERT_TRUE(mainWindow->connectButton->isEnabled()) << allShown();
     ASSERT_TRUE(ui::Dialogs::shown().empty()) << allShown();
     const auto before = keptFiles();
 
@@ -64,7 +64,7 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(50);
     Counter paints(QEvent::Paint);
-    form1->sStatusBar1->installEventFilter(&paints);
+    mainWindow->statusBar->installEventFilter(&paints);
 
     // While Connect waits for the receiver: a repaint, a click on the
     // settings button, and a completed document whose handler asks the same
@@ -73,13 +73,13 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
     bool busyAfterNested = false;
     int startsInNested = -1;
     QTimer::singleShot(400, [&] {
-        form1->sStatusBar1->update();
-        form1->sButton1->click();
+        mainWindow->statusBar->update();
+        mainWindow->settingsButton->click();
     });
     QTimer::singleShot(700, [&] {
-        busyBeforeNested = form1->IdHTTP1.busy();
-        Q_EMIT form1->web1->documentComplete(QStringLiteral("http://nested/"));
-        busyAfterNested = form1->IdHTTP1.busy();
+        busyBeforeNested = mainWindow->m_httpClient.busy();
+        Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://nested/"));
+        busyAfterNested = mainWindow->m_httpClient.busy();
         startsInNested = playerStarts();
     });
     connect();
@@ -87,7 +87,8 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
 
     EXPECT_GE(ticks, 4);
     EXPECT_GE(paints.count, 1);
-    EXPECT_EQ(shown(ui::DialogKind::Modal), std::vector<QString>{QStringLiteral("TForm6")}) << allShown();
+    EXPECT_EQ(shown(ui::DialogKind::Modal), std::vector<QString>{QStringLiteral("SettingsWindow")})
+        << allShown();
     // The nested request failed at once, while the first one still waited,
     // and its handler stopped before starting a player.
     EXPECT_TRUE(busyBeforeNested);
@@ -98,7 +99,7 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
     EXPECT_FALSE(errors[0].contains(QStringLiteral("Socket Error"))) << errors[0].toStdString();
     EXPECT_TRUE(shown(ui::DialogKind::Message).empty()) << allShown();
     // The waiting request got its own answer.
-    EXPECT_EQ(form1->sStatusBar1->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(mainWindow->statusBar->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
 
     // The channel page, slow as well, still comes and plays its channel.
     ASSERT_TRUE(waitFor([&] { return label() == "  Das Erste"; }, 30000)) << label() << "\n" << allShown();
@@ -132,7 +133,7 @@ TEST_P(ReceiverFaultTest, ConnectAndChannelChangeReportAndKeepEverything) {
     ASSERT_TRUE(ui::Dialogs::shown().empty()) << allShown();
     const auto before = keptFiles();
     const std::string libraryLabel = label();
-    const QString panel2 = form1->sStatusBar1->panelText(2);
+    const QString panel2 = mainWindow->statusBar->panelText(2);
 
     connect();
     if (fault.connectMessage)
@@ -140,10 +141,10 @@ TEST_P(ReceiverFaultTest, ConnectAndChannelChangeReportAndKeepEverything) {
                   std::vector<QString>{QString::fromLatin1(fault.connectMessage)});
     else
         EXPECT_TRUE(shown(ui::DialogKind::Message).empty()) << allShown();
-    EXPECT_EQ(form1->sStatusBar1->panelText(2),
+    EXPECT_EQ(mainWindow->statusBar->panelText(2),
               fault.connectMessage ? panel2 : QStringLiteral("Db: ") + QString::fromStdString(kRefusalBody));
     // The channel view is navigated all the same, and the lock button works.
-    EXPECT_TRUE(form1->sSpeedButton2->isEnabled());
+    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
     EXPECT_TRUE(exists(exe + "tmp/lst.m3u"));
 
     // The channel view completes the receiver's page or its own error page.
@@ -164,7 +165,7 @@ TEST_P(ReceiverFaultTest, ConnectAndChannelChangeReportAndKeepEverything) {
         EXPECT_EQ(playerStarts(), documents);
         EXPECT_EQ(playersRunning(), 1);
     }
-    EXPECT_FALSE(form1->sLabel4->isVisible());
+    EXPECT_FALSE(mainWindow->lockedLabel->isVisible());
 
     // The window goes on: another Connect runs as the first did.
     const std::size_t messages = shown(ui::DialogKind::Message).size();
@@ -228,15 +229,15 @@ TEST_P(OddAnswerTest, LabelKeepsTheExactBytesAndThePlayerStarts) {
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << allShown();
     EXPECT_EQ(label().size(), body.size() + 2);
     EXPECT_TRUE(label() == "  " + body);
-    EXPECT_EQ(form1->sStatusBar1->panelText(1), QStringLiteral("Channel: ") + ui::fromBytes("  " + body));
+    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel: ") + ui::fromBytes("  " + body));
     EXPECT_EQ(playerStarts(), documents);
     EXPECT_EQ(playersRunning(), 1);
-    EXPECT_FALSE(form1->sLabel4->isVisible());
-    form1->repaint();
+    EXPECT_FALSE(mainWindow->lockedLabel->isVisible());
+    mainWindow->repaint();
 
     // The next channel is an ordinary one again.
     box.answer("/channels/getcurrent", "text/plain; charset=utf-8", "ZDF");
-    Q_EMIT form1->web1->documentComplete(QStringLiteral("http://next/"));
+    Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://next/"));
     EXPECT_EQ(label(), "  ZDF");
     EXPECT_EQ(playersRunning(), 1);
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << allShown();

@@ -27,28 +27,29 @@ TEST_F(FaultTest, StalledProgramDownloadIsAbandonedWhenTheUpdateWindowCloses) {
     bool gaugeMoved = false;
     int ticksWhileStalled = 0;
     ui::Dialogs::setModalHook([&](QDialog& window) {
-        if (&window != form7)
+        if (&window != programUpdateWindow)
             return;
         ticker.start(50);
         // The user gives up on the download after a while and closes the window.
         QTimer::singleShot(2500, [&] {
-            downloadRan = !form7->Button1->isEnabled();
-            gaugeMoved =
-                !form7->sStatusBar1->panelText(0).isEmpty() || !form7->sStatusBar1->panelText(1).isEmpty();
+            downloadRan = !programUpdateWindow->downloadButton->isEnabled();
+            gaugeMoved = !programUpdateWindow->statusBar->panelText(0).isEmpty() ||
+                         !programUpdateWindow->statusBar->panelText(1).isEmpty();
             ticksWhileStalled = ticks;
-            form7->close();
+            programUpdateWindow->close();
         });
-        form7->Button1->click(); // returns once the download has been abandoned
+        programUpdateWindow->downloadButton->click(); // returns once the download has been abandoned
         ticker.stop();
     });
     start();
 
-    EXPECT_EQ(form7->Label2->text(), QStringLiteral("v3.1 Build 01012011"));
+    EXPECT_EQ(programUpdateWindow->serverVersionLabel->text(), QStringLiteral("v3.1 Build 01012011"));
     EXPECT_TRUE(downloadRan);
     EXPECT_TRUE(gaugeMoved);
     EXPECT_GE(ticksWhileStalled, 4);
     // Nothing to report: the user abandoned it. Nothing was put in place.
-    EXPECT_EQ(shown(ui::DialogKind::Modal), std::vector<QString>{QStringLiteral("TForm7")}) << allShown();
+    EXPECT_EQ(shown(ui::DialogKind::Modal), std::vector<QString>{QStringLiteral("ProgramUpdateWindow")})
+        << allShown();
     EXPECT_TRUE(shown(ui::DialogKind::Error).empty()) << allShown();
     EXPECT_TRUE(shown(ui::DialogKind::Message).empty()) << allShown();
     EXPECT_TRUE(fake.launcher.instances.empty());
@@ -57,10 +58,10 @@ TEST_F(FaultTest, StalledProgramDownloadIsAbandonedWhenTheUpdateWindowCloses) {
     expectFilesKept(before);
 
     // The start-up went on: the main window is fully usable.
-    EXPECT_TRUE(form1->Button1->isEnabled());
-    EXPECT_TRUE(form1->isVisible());
+    EXPECT_TRUE(mainWindow->connectButton->isEnabled());
+    EXPECT_TRUE(mainWindow->isVisible());
     connect();
-    EXPECT_EQ(form1->sStatusBar1->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"))
+    EXPECT_EQ(mainWindow->statusBar->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"))
         << allShown();
     ASSERT_TRUE(waitFor([&] { return label() == "  Das Erste"; }, 30000)) << label() << "\n" << allShown();
     EXPECT_EQ(playersRunning(), 1);

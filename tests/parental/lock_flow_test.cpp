@@ -1,12 +1,12 @@
 // The lock list in use: the main window shows a channel of the simulated
 // receiver, the lock window adds it, the next channel change refuses it, and
 // the password-guarded erase lets it play again.
-#include "app/unit1.h"
+#include "app/main_window.h"
 #include "fake_platform.h"
 #include "http/client.h"
 #include "lineup.h"
-#include "parental/unit3.h"
-#include "parental/unit4.h"
+#include "parental/authorization_window.h"
+#include "parental/parental_lock_window.h"
 #include "receiver/channel_view.h"
 #include "simulator.h"
 #include "ui/dialogs.h"
@@ -47,20 +47,24 @@ protected:
         Dialogs::setModalHook({});
         simulator.start();
 
-        form1 = std::make_unique<TForm1>(fake.platform);
-        form3 = new TForm3(fake.platform, *form1->sLabelFX1, form1.get());
-        form4 = new TForm4(fake.platform, *form1->PasswordEdit, *form3, form1.get());
-        form3->setAuthorizationWindow(form4);
-        form1->attachWindows({nullptr, form3, form4, nullptr, nullptr, nullptr});
-        form1->FtpServerEdit->setText(QStringLiteral("127.0.0.1:%1").arg(simulator.receiverPort()));
-        form1->PasswordEdit->setText(QString::fromStdString(kPassword));
+        mainWindow = std::make_unique<MainWindow>(fake.platform);
+        parentalLockWindow =
+            new ParentalLockWindow(fake.platform, *mainWindow->channelLabel, mainWindow.get());
+        authorizationWindow = new AuthorizationWindow(fake.platform, *mainWindow->receiverPasswordEdit,
+                                                      *parentalLockWindow, mainWindow.get());
+        parentalLockWindow->setAuthorizationWindow(authorizationWindow);
+        mainWindow->attachWindows(
+            {nullptr, parentalLockWindow, authorizationWindow, nullptr, nullptr, nullptr});
+        mainWindow->receiverAddressEdit->setText(
+            QStringLiteral("127.0.0.1:%1").arg(simulator.receiverPort()));
+        mainWindow->receiverPasswordEdit->setText(QString::fromStdString(kPassword));
         fake.platform.files.writeFile(exe + "lst.lck", ""); // as Connect leaves it
         Dialogs::clearShown();
     }
 
     void TearDown() override {
         Dialogs::setModalHook({});
-        form1.reset();
+        mainWindow.reset();
         simulator.stop();
     }
 
@@ -79,7 +83,7 @@ protected:
 
     // A document of the channel view completes: the channel-change handler runs.
     void documentComplete() {
-        Q_EMIT form1->web1->documentComplete(QStringLiteral("http://127.0.0.1/body"));
+        Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://127.0.0.1/body"));
         QCoreApplication::processEvents();
     }
 
@@ -87,43 +91,43 @@ protected:
     void change(const std::string& name) {
         zap(name);
         documentComplete();
-        ASSERT_EQ(form1->sLabelFX1->bytes(), "  " + name);
+        ASSERT_EQ(mainWindow->channelLabel->bytes(), "  " + name);
     }
 
     void addShownChannel() {
         Dialogs::setModalHook([&](QDialog& window) {
-            if (&window != form3)
+            if (&window != parentalLockWindow)
                 return;
-            form3->lst1->setCurrentRow(0);
-            form3->sButton2->click();
+            parentalLockWindow->channelList->setCurrentRow(0);
+            parentalLockWindow->addButton->click();
         });
-        form1->sSpeedButton2Click();
+        mainWindow->openParentalLock();
     }
 
     void eraseList(const QString& typed) {
         Dialogs::setModalHook([&](QDialog& window) {
-            if (&window == form3) {
-                form3->sButton3->click();
-            } else if (&window == form4) {
-                form4->sEdit1->setText(typed);
+            if (&window == parentalLockWindow) {
+                parentalLockWindow->eraseButton->click();
+            } else if (&window == authorizationWindow) {
+                authorizationWindow->passwordEdit->setText(typed);
                 Dialogs::setNextAnswer(true);
-                form4->sButton1->click();
+                authorizationWindow->okButton->click();
             }
         });
-        form1->sSpeedButton2Click();
+        mainWindow->openParentalLock();
     }
 
     bool playing() const { return fake.processes.isRunning("vlc"); }
-    bool lockedShown() const { return !form1->sLabel4->isHidden(); }
+    bool lockedShown() const { return !mainWindow->lockedLabel->isHidden(); }
     std::string lockFile() const { return fake.platform.files.readFile(exe + "lst.lck"); }
 
     QTemporaryDir dir;
     std::string exe;
     testing::FakePlatform fake;
     sim::Simulator simulator{sim::Options{}};
-    std::unique_ptr<TForm1> form1;
-    TForm3* form3 = nullptr;
-    TForm4* form4 = nullptr;
+    std::unique_ptr<MainWindow> mainWindow;
+    ParentalLockWindow* parentalLockWindow = nullptr;
+    AuthorizationWindow* authorizationWindow = nullptr;
 };
 
 TEST_F(LockFlowTest, AddedChannelIsRefusedUntilTheListIsErased) {
@@ -146,7 +150,7 @@ TEST_F(LockFlowTest, AddedChannelIsRefusedUntilTheListIsErased) {
     EXPECT_EQ(lockFile(), "  " + kFrench + "\r\n\r\n");
     eraseList(QString::fromStdString(kPassword));
     EXPECT_EQ(lockFile(), "");
-    EXPECT_EQ(form3->sLabel1->text(), QStringLiteral("Done"));
+    EXPECT_EQ(parentalLockWindow->statusLabel->text(), QStringLiteral("Done"));
     EXPECT_TRUE(lockedShown()); // until the next change
 
     change(kFrench);

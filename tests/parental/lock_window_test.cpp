@@ -1,6 +1,6 @@
+#include "parental/authorization_window.h"
 #include "parental/lock_list.h"
-#include "parental/unit3.h"
-#include "parental/unit4.h"
+#include "parental/parental_lock_window.h"
 
 #include "fake_platform.h"
 #include "ui/dialogs.h"
@@ -44,7 +44,7 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 Rows rowsOf(const QListWidget& list) {
     Rows rows;
     for (int i = 0; i < list.count(); ++i)
-        rows.push_back(list.item(i)->data(TForm3::BytesRole).toByteArray().toStdString());
+        rows.push_back(list.item(i)->data(ParentalLockWindow::BytesRole).toByteArray().toStdString());
     return rows;
 }
 
@@ -73,7 +73,7 @@ protected:
         path = fake.folders.exe + "lst.lck";
         label.setBytes("  Das Erste");
         password.setText(QStringLiteral("Secret"));
-        form3.setAuthorizationWindow(&form4);
+        parentalLockWindow.setAuthorizationWindow(&authorizationWindow);
         Dialogs::clearShown();
     }
     void TearDown() override {
@@ -85,17 +85,17 @@ protected:
     // it is open, inAuth while the authorization window is.
     void openLockWindow(const std::function<void()>& inLock, const std::function<void()>& inAuth = {}) {
         Dialogs::setModalHook([&](QDialog& window) {
-            if (&window == &form3 && inLock)
+            if (&window == &parentalLockWindow && inLock)
                 inLock();
-            if (&window == &form4 && inAuth)
+            if (&window == &authorizationWindow && inAuth)
                 inAuth();
         });
-        Dialogs::showModal(form3);
+        Dialogs::showModal(parentalLockWindow);
     }
 
     void addSelectedChannel() {
-        form3.lst1->setCurrentRow(0);
-        form3.sButton2->click();
+        parentalLockWindow.channelList->setCurrentRow(0);
+        parentalLockWindow.addButton->click();
     }
 
     // Opens the lock window, adds the channel the main label shows, closes.
@@ -107,11 +107,11 @@ protected:
     // Opens the lock window, presses "Erase List", types the password and
     // presses OK with the given answer queued for the confirmation.
     void erase(const QString& typed, bool answer, const std::function<void()>& afterOk = {}) {
-        openLockWindow([&] { form3.sButton3->click(); },
+        openLockWindow([&] { parentalLockWindow.eraseButton->click(); },
                        [&] {
-                           form4.sEdit1->setText(typed);
+                           authorizationWindow.passwordEdit->setText(typed);
                            Dialogs::setNextAnswer(answer);
-                           form4.sButton1->click();
+                           authorizationWindow.okButton->click();
                            if (afterOk)
                                afterOk();
                        });
@@ -121,33 +121,33 @@ protected:
     testing::FakePlatform fake;
     ui::EffectLabel label;
     QLineEdit password;
-    TForm3 form3{fake.platform, label};
-    TForm4 form4{fake.platform, password, form3};
+    ParentalLockWindow parentalLockWindow{fake.platform, label};
+    AuthorizationWindow authorizationWindow{fake.platform, password, parentalLockWindow};
     std::string path;
 };
 
 TEST_F(LockWindows, ShowingOffersTheChannelUnselectedAndCreatesAnEmptyList) {
-    form3.sLabel1->setText(QStringLiteral("Done"));
+    parentalLockWindow.statusLabel->setText(QStringLiteral("Done"));
     openLockWindow([&] {
-        EXPECT_EQ(form3.windowTitle(), QStringLiteral("Parental Lock System"));
-        EXPECT_EQ(rowsOf(*form3.lst1), Rows{"  Das Erste"});
-        EXPECT_EQ(form3.lst1->item(0)->text(), QStringLiteral("  Das Erste"));
-        EXPECT_TRUE(form3.lst1->selectedItems().isEmpty());
-        EXPECT_TRUE(form3.sLabel1->text().isEmpty());
-        EXPECT_FALSE(form3.sButton4->isVisible());
-        EXPECT_FALSE(form3.Memo1->isVisible());
-        EXPECT_TRUE(form3.sButton2->isVisible());
+        EXPECT_EQ(parentalLockWindow.windowTitle(), QStringLiteral("Parental Lock System"));
+        EXPECT_EQ(rowsOf(*parentalLockWindow.channelList), Rows{"  Das Erste"});
+        EXPECT_EQ(parentalLockWindow.channelList->item(0)->text(), QStringLiteral("  Das Erste"));
+        EXPECT_TRUE(parentalLockWindow.channelList->selectedItems().isEmpty());
+        EXPECT_TRUE(parentalLockWindow.statusLabel->text().isEmpty());
+        EXPECT_FALSE(parentalLockWindow.retrieveButton->isVisible());
+        EXPECT_FALSE(parentalLockWindow.m_emptyList->isVisible());
+        EXPECT_TRUE(parentalLockWindow.addButton->isVisible());
     });
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(readBytes(path), "");
 }
 
 TEST_F(LockWindows, AddingWithoutASelectedRowAddsNothing) {
-    openLockWindow([&] { form3.sButton2->click(); });
-    EXPECT_EQ(shown(),
-              (std::vector<QString>{msg("modal: TForm3"), msg("message: Error ! Database Not Found!")}));
+    openLockWindow([&] { parentalLockWindow.addButton->click(); });
+    EXPECT_EQ(shown(), (std::vector<QString>{msg("modal: ParentalLockWindow"),
+                                             msg("message: Error ! Database Not Found!")}));
     EXPECT_EQ(readBytes(path), "");
-    EXPECT_EQ(form3.lst2->count(), 0);
+    EXPECT_EQ(parentalLockWindow.storedList->count(), 0);
 }
 
 // The entry is the label's bytes exactly as the receiver sent them, whatever
@@ -165,10 +165,10 @@ TEST_F(LockWindows, OneAdditionStoresTheLabelBytesAndAnEmptyLine) {
         std::filesystem::remove(path);
         Dialogs::clearShown();
         addChannel(entry);
-        EXPECT_EQ(shown(), std::vector<QString>{msg("modal: TForm3")});
+        EXPECT_EQ(shown(), std::vector<QString>{msg("modal: ParentalLockWindow")});
         EXPECT_EQ(readBytes(path), entry + "\r\n\r\n");
         EXPECT_EQ(std::filesystem::file_size(path), entry.size() + 4);
-        EXPECT_EQ(rowsOf(*form3.lst2), (Rows{entry, ""}));
+        EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{entry, ""}));
         const std::string lockText = lock_list::readLockText(fake.platform.files, path);
         EXPECT_TRUE(lock_list::isLocked(entry, lockText));
         EXPECT_FALSE(lock_list::isLocked("  ZDF", lockText));
@@ -181,21 +181,21 @@ TEST_F(LockWindows, TheSameChannelTwiceIsStoredTwice) {
         addSelectedChannel();
     });
     EXPECT_EQ(readBytes(path), "  Das Erste\r\n\r\n  Das Erste\r\n\r\n");
-    EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  Das Erste", "", "  Das Erste", ""}));
+    EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  Das Erste", "", "  Das Erste", ""}));
 }
 
 // The stored list shows the list as it stood after this run's last addition,
 // not what the file holds when the window opens.
 TEST_F(LockWindows, ReopeningShowsTheLastAdditionOfTheRun) {
     writeBytes(path, "  Old\r\n\r\n");
-    openLockWindow([&] { EXPECT_EQ(form3.lst2->count(), 0); });
+    openLockWindow([&] { EXPECT_EQ(parentalLockWindow.storedList->count(), 0); });
 
     addChannel("  A");
     writeBytes(path, "  X\r\n");
     label.setBytes("  B");
     openLockWindow([&] {
-        EXPECT_EQ(rowsOf(*form3.lst1), Rows{"  B"});
-        EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  Old", "", "  A", ""}));
+        EXPECT_EQ(rowsOf(*parentalLockWindow.channelList), Rows{"  B"});
+        EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  Old", "", "  A", ""}));
     });
 }
 
@@ -206,9 +206,9 @@ TEST_F(LockWindows, ListDeletedWhileOpenMakesAnAdditionDoNothing) {
         std::filesystem::remove(path);
         addSelectedChannel();
     });
-    EXPECT_EQ(shown(), std::vector<QString>{msg("modal: TForm3")});
+    EXPECT_EQ(shown(), std::vector<QString>{msg("modal: ParentalLockWindow")});
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  A", ""}));
+    EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  A", ""}));
 }
 
 TEST_F(LockWindows, AFailedWriteIsReportedAndTheStoredListKept) {
@@ -220,11 +220,11 @@ TEST_F(LockWindows, AFailedWriteIsReportedAndTheStoredListKept) {
     Dialogs::clearShown();
     openLockWindow([&] {
         addSelectedChannel();
-        EXPECT_TRUE(form3.isVisible());
+        EXPECT_TRUE(parentalLockWindow.isVisible());
     });
-    EXPECT_EQ(shown(),
-              (std::vector<QString>{msg("modal: TForm3"), msg("message: Error ! Database Not Found!")}));
-    EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  A", ""}));
+    EXPECT_EQ(shown(), (std::vector<QString>{msg("modal: ParentalLockWindow"),
+                                             msg("message: Error ! Database Not Found!")}));
+    EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  A", ""}));
 }
 
 // When the empty list cannot be created the window still opens, reports the
@@ -236,28 +236,28 @@ TEST_F(LockWindows, ShowReportsAListThatCannotBeCreated) {
     label.setBytes("  B");
     Dialogs::clearShown();
     bool opened = false;
-    openLockWindow([&] { opened = form3.isVisible(); });
+    openLockWindow([&] { opened = parentalLockWindow.isVisible(); });
     EXPECT_TRUE(opened);
     ASSERT_EQ(Dialogs::shown().size(), 2u);
     EXPECT_EQ(Dialogs::shown()[1].kind, DialogKind::Error);
     EXPECT_TRUE(Dialogs::shown()[1].text.contains(QString::fromStdString(path)))
         << Dialogs::shown()[1].text.toStdString();
-    EXPECT_EQ(rowsOf(*form3.lst1), Rows{"  Das Erste"});
+    EXPECT_EQ(rowsOf(*parentalLockWindow.channelList), Rows{"  Das Erste"});
 }
 
 TEST_F(LockWindows, OkClosesAndEraseListLeadsToAuthorization) {
     bool authorizationShown = false;
     openLockWindow(
         [&] {
-            form3.sButton3->click();
-            EXPECT_TRUE(form3.isVisible());
-            form3.sButton1->click();
-            EXPECT_FALSE(form3.isVisible());
+            parentalLockWindow.eraseButton->click();
+            EXPECT_TRUE(parentalLockWindow.isVisible());
+            parentalLockWindow.okButton->click();
+            EXPECT_FALSE(parentalLockWindow.isVisible());
         },
         [&] {
-            authorizationShown = form4.isVisible();
-            EXPECT_EQ(form4.windowTitle(), QStringLiteral("Authorization"));
-            EXPECT_EQ(form4.sEdit1->echoMode(), QLineEdit::Password);
+            authorizationShown = authorizationWindow.isVisible();
+            EXPECT_EQ(authorizationWindow.windowTitle(), QStringLiteral("Authorization"));
+            EXPECT_EQ(authorizationWindow.passwordEdit->echoMode(), QLineEdit::Password);
         });
     EXPECT_TRUE(authorizationShown);
 }
@@ -285,12 +285,13 @@ TEST_F(LockWindows, PasswordCheck) {
         password.setText(QString::fromUtf8(c.receiver));
         Dialogs::clearShown();
         bool stillOpen = false;
-        erase(QString::fromUtf8(c.typed), false, [&] { stillOpen = form4.isVisible(); });
+        erase(QString::fromUtf8(c.typed), false, [&] { stillOpen = authorizationWindow.isVisible(); });
         const QString outcome =
             c.accepted ? msg("confirm: Erase Data List ?! ") : msg("message: Wrong Password");
-        EXPECT_EQ(shown(), (std::vector<QString>{msg("modal: TForm3"), msg("modal: TForm4"), outcome}));
+        EXPECT_EQ(shown(), (std::vector<QString>{msg("modal: ParentalLockWindow"),
+                                                 msg("modal: AuthorizationWindow"), outcome}));
         EXPECT_EQ(stillOpen, !c.accepted);
-        EXPECT_EQ(form4.sEdit1->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(authorizationWindow.passwordEdit->text(), QString::fromUtf8(c.typed));
         EXPECT_EQ(readBytes(path), "  A\r\n\r\n");
     }
 }
@@ -299,11 +300,11 @@ TEST_F(LockWindows, CancelKeepsTheListAndSaysSo) {
     addChannel("  A");
     bool stillOpen = true;
     erase(QStringLiteral("Secret"), false, [&] {
-        stillOpen = form4.isVisible();
-        EXPECT_TRUE(form3.isVisible());
+        stillOpen = authorizationWindow.isVisible();
+        EXPECT_TRUE(parentalLockWindow.isVisible());
     });
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(form3.sLabel1->text(), QStringLiteral("Operation Aborted By User!"));
+    EXPECT_EQ(parentalLockWindow.statusLabel->text(), QStringLiteral("Operation Aborted By User!"));
     EXPECT_EQ(readBytes(path), "  A\r\n\r\n");
 }
 
@@ -311,17 +312,17 @@ TEST_F(LockWindows, YesEmptiesTheListButNotTheStoredList) {
     addChannel("  A");
     addChannel("  B");
     bool stillOpen = true;
-    erase(QStringLiteral("Secret"), true, [&] { stillOpen = form4.isVisible(); });
+    erase(QStringLiteral("Secret"), true, [&] { stillOpen = authorizationWindow.isVisible(); });
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(form3.sLabel1->text(), QStringLiteral("Done"));
+    EXPECT_EQ(parentalLockWindow.statusLabel->text(), QStringLiteral("Done"));
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
     EXPECT_FALSE(lock_list::isLocked("  A", lock_list::readLockText(fake.platform.files, path)));
-    EXPECT_EQ(rowsOf(*form3.lst2), (Rows{"  A", "", "  B", ""}));
-    EXPECT_TRUE(form3.Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  A", "", "  B", ""}));
+    EXPECT_TRUE(parentalLockWindow.m_emptyList->toPlainText().isEmpty());
 
     // The next opening empties the status line.
-    openLockWindow([&] { EXPECT_TRUE(form3.sLabel1->text().isEmpty()); });
+    openLockWindow([&] { EXPECT_TRUE(parentalLockWindow.statusLabel->text().isEmpty()); });
 }
 
 TEST_F(LockWindows, AFailedEraseIsReportedAndLeavesTheWindowOpen) {
@@ -330,27 +331,27 @@ TEST_F(LockWindows, AFailedEraseIsReportedAndLeavesTheWindowOpen) {
         [&] {
             std::filesystem::remove(path);
             std::filesystem::create_directory(path); // cannot be written as a file
-            form3.sButton3->click();
+            parentalLockWindow.eraseButton->click();
         },
         [&] {
-            form4.sEdit1->setText(QStringLiteral("Secret"));
+            authorizationWindow.passwordEdit->setText(QStringLiteral("Secret"));
             Dialogs::setNextAnswer(true);
-            form4.sButton1->click();
-            stillOpen = form4.isVisible();
+            authorizationWindow.okButton->click();
+            stillOpen = authorizationWindow.isVisible();
         });
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(Dialogs::shown().size(), 4u);
     EXPECT_EQ(Dialogs::shown()[2].text, QStringLiteral("Erase Data List ?! "));
     EXPECT_EQ(Dialogs::shown()[3].kind, DialogKind::Error);
-    EXPECT_NE(form3.sLabel1->text(), QStringLiteral("Done"));
+    EXPECT_NE(parentalLockWindow.statusLabel->text(), QStringLiteral("Done"));
 }
 
 TEST_F(LockWindows, TheTypedPasswordIsThereAtTheNextOpening) {
     erase(QStringLiteral("Secre"), true);
-    openLockWindow([&] { form3.sButton3->click(); },
+    openLockWindow([&] { parentalLockWindow.eraseButton->click(); },
                    [&] {
-                       EXPECT_EQ(form4.sEdit1->text(), QStringLiteral("Secre"));
-                       EXPECT_EQ(form4.sEdit1->echoMode(), QLineEdit::Password);
+                       EXPECT_EQ(authorizationWindow.passwordEdit->text(), QStringLiteral("Secre"));
+                       EXPECT_EQ(authorizationWindow.passwordEdit->echoMode(), QLineEdit::Password);
                    });
 }
 
@@ -381,15 +382,15 @@ TEST_F(LockWindows, LargeAndBinaryListsStayWhole) {
         writeBytes(path, c.content);
         Dialogs::clearShown();
         addChannel("  New");
-        EXPECT_EQ(shown(), std::vector<QString>{msg("modal: TForm3")});
+        EXPECT_EQ(shown(), std::vector<QString>{msg("modal: ParentalLockWindow")});
         const std::string after = readBytes(path);
         ASSERT_EQ(after.size(), c.content.size() + 9);
         EXPECT_TRUE(after == c.content + "  New\r\n\r\n");
-        EXPECT_EQ(rowsOf(*form3.lst2), lock_list::splitLines(after));
+        EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), lock_list::splitLines(after));
         // A row of megabytes is shown cut short (laying it out would stall
         // every repaint); its bytes stay whole.
-        for (int i = 0; i < form3.lst2->count(); ++i)
-            ASSERT_LE(form3.lst2->item(i)->text().size(), 1025) << "row " << i;
+        for (int i = 0; i < parentalLockWindow.storedList->count(); ++i)
+            ASSERT_LE(parentalLockWindow.storedList->item(i)->text().size(), 1025) << "row " << i;
         const std::string lockText = lock_list::readLockText(fake.platform.files, path);
         EXPECT_TRUE(lock_list::isLocked(c.oldEntry, lockText));
         EXPECT_TRUE(lock_list::isLocked("  New", lockText));

@@ -20,8 +20,8 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         box.answer("/channels/getcurrent", {200, "text/plain", "Das Erste"});
-        form->FtpServerEdit->setText(QString::fromStdString(box.address()));
-        form->PasswordEdit->setText(QStringLiteral("dreambox"));
+        mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
+        mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
         write(exe + "lst.lck", "");
         running(10, "vlc");
         running(11, "Tivra");
@@ -29,7 +29,7 @@ protected:
         running(13, "vlc");
     }
     // A document completes, entering the handler as the view's event does.
-    void complete() { Q_EMIT form->web1->documentComplete(QStringLiteral("http://box/body")); }
+    void complete() { Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body")); }
     void setChannel(const std::string& name) {
         box.answer("/channels/getcurrent", {200, "text/plain", name});
     }
@@ -48,9 +48,9 @@ TEST_F(ChannelChangeTest, RestartsThePlayerOnTheCurrentChannel) {
     EXPECT_EQ(fake.launcher.launches[0].program, "vlc");
     EXPECT_EQ(fake.launcher.launches[0].parameters, liveParameters());
     EXPECT_EQ(fake.launcher.launches[0].workingFolder, "");
-    EXPECT_EQ(form->sLabelFX1->bytes(), "  Das Erste");
-    EXPECT_EQ(form->sStatusBar1->panelText(1), QStringLiteral("Channel:   Das Erste"));
-    EXPECT_TRUE(form->sLabel4->isHidden());
+    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  Das Erste");
+    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel:   Das Erste"));
+    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
     EXPECT_EQ(fake.processes.count("vlc"), 1);
     EXPECT_EQ(fake.processes.count("bash"), 1);
 }
@@ -61,9 +61,9 @@ TEST_F(ChannelChangeTest, AnswerBytesAreKeptUntrimmed) {
     write(exe + "lst.lck", "  Caf\xe9 TV\r\n\r\n");
     complete();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->sLabelFX1->bytes(), "  " + name);
+    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  " + name);
     // The line end is part of the label; the stored entry's own line end matches it.
-    EXPECT_TRUE(form->sLabel4->isVisibleTo(form.get()));
+    EXPECT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
 }
 
 TEST_F(ChannelChangeTest, LockTestIsAPlainCaseSensitiveSubstring) {
@@ -91,38 +91,51 @@ TEST_F(ChannelChangeTest, LockTestIsAPlainCaseSensitiveSubstring) {
         complete();
         QCoreApplication::processEvents();
         EXPECT_TRUE(ui::Dialogs::shown().empty());
-        EXPECT_EQ(form->sLabel4->isVisibleTo(form.get()), c.refused);
+        EXPECT_EQ(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()), c.refused);
         ASSERT_EQ(fake.launcher.launches.size(), 1u); // the player is started before the test
         EXPECT_EQ(fake.processes.count("vlc"), c.refused ? 0 : 1);
     }
+}
+
+// A locked channel ends the second player, then the player, as the change
+// itself does before the player is started.
+TEST_F(ChannelChangeTest, LockedChannelEndsTheSecondPlayerBeforeThePlayer) {
+    write(exe + "lst.lck", "  Das Erste\r\n\r\n");
+    fake.processes.running = {{20, "vlc"}, {21, "Tivra"}};
+    fake.processes.removeOnTerminate = false; // the refusal meets both programs again
+    complete();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
+    EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "end vlc", "launch vlc", //
+                                                             "end Tivra", "end vlc", "end vlc"}));
 }
 
 TEST_F(ChannelChangeTest, LockTextIsReloadedWithCrLfLineBreaks) {
     write(exe + "lst.lck", "  One\n  Two\r  Three\r\n");
     complete();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->Memo6, "  One\r\n  Two\r\n  Three\r\n");
+    EXPECT_EQ(mainWindow->m_lockText, "  One\r\n  Two\r\n  Three\r\n");
 }
 
 TEST_F(ChannelChangeTest, NextDocumentHidesLocked) {
     write(exe + "lst.lck", "  Das Erste\r\n\r\n");
     complete();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(form->sLabel4->isVisibleTo(form.get()));
+    ASSERT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
     setChannel("ZDF");
     complete();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(form->sLabel4->isHidden());
+    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
     EXPECT_EQ(fake.processes.count("vlc"), 1);
 }
 
 TEST_F(ChannelChangeTest, FailingRequestLeavesThePlayerEndedAndIsReported) {
-    form->sLabelFX1->setBytes("  Before");
-    form->sStatusBar1->setPanelText(1, QStringLiteral("Channel:   Before"));
+    mainWindow->channelLabel->setBytes("  Before");
+    mainWindow->statusBar->setPanelText(1, QStringLiteral("Channel:   Before"));
     box.answer("/channels/getcurrent", {200, "text/plain", "", 0, true});
-    form->rec->blockSignals(true);
-    form->rec->setChecked(true); // no recording starts after a failure
-    form->rec->blockSignals(false);
+    mainWindow->autoRecordCheck->blockSignals(true);
+    mainWindow->autoRecordCheck->setChecked(true); // no recording starts after a failure
+    mainWindow->autoRecordCheck->blockSignals(false);
     complete();
     QCoreApplication::processEvents();
 
@@ -130,15 +143,15 @@ TEST_F(ChannelChangeTest, FailingRequestLeavesThePlayerEndedAndIsReported) {
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
     EXPECT_FALSE(fake.processes.isRunning("vlc"));
     EXPECT_TRUE(fake.launcher.launches.empty());
-    EXPECT_EQ(form->sLabelFX1->bytes(), "  Before");
-    EXPECT_EQ(form->sStatusBar1->panelText(1), QStringLiteral("Channel:   Before"));
+    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  Before");
+    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel:   Before"));
     EXPECT_EQ(box.count("/video.m3u"), 0);
 
     // The program goes on: the next document runs the handler afresh.
     ui::Dialogs::clearShown();
-    form->rec->blockSignals(true);
-    form->rec->setChecked(false);
-    form->rec->blockSignals(false);
+    mainWindow->autoRecordCheck->blockSignals(true);
+    mainWindow->autoRecordCheck->setChecked(false);
+    mainWindow->autoRecordCheck->blockSignals(false);
     setChannel("Das Erste");
     complete();
     QCoreApplication::processEvents();
@@ -158,18 +171,18 @@ TEST_F(ChannelChangeTest, MissingLockListStopsBeforeAnyPlayerIsEnded) {
 
 TEST_F(ChannelChangeTest, AutomaticStartPlaysWithoutLockTestOrStatus) {
     write(exe + "lst.lck", "  Das Erste\r\n\r\n");
-    form->sStatusBar1->setPanelText(1, QStringLiteral("idle"));
-    form->rec->blockSignals(true);
-    form->rec->setChecked(true);
-    form->rec->blockSignals(false);
-    form->automaticStart();
+    mainWindow->statusBar->setPanelText(1, QStringLiteral("idle"));
+    mainWindow->autoRecordCheck->blockSignals(true);
+    mainWindow->autoRecordCheck->setChecked(true);
+    mainWindow->autoRecordCheck->blockSignals(false);
+    mainWindow->playCurrentChannel();
 
     EXPECT_EQ(fake.processes.terminated, (std::vector<std::uint32_t>{11, 10, 13}));
     ASSERT_EQ(fake.launcher.launches.size(), 1u);
     EXPECT_EQ(fake.launcher.launches[0].parameters, liveParameters());
-    EXPECT_EQ(form->sLabelFX1->bytes(), "  Das Erste");
-    EXPECT_EQ(form->sStatusBar1->panelText(1), QStringLiteral("idle"));
-    EXPECT_TRUE(form->sLabel4->isHidden());
+    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  Das Erste");
+    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("idle"));
+    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
     EXPECT_TRUE(fake.processes.isRunning("vlc")); // a locked channel plays until the next document
     EXPECT_EQ(box.count("/video.m3u"), 0);
 }

@@ -27,27 +27,27 @@ protected:
         MainWindowTest::SetUp();
         box.requirePassword("dreambox");
         box.answer("/version", {200, "text/plain", "release 1.0.9, 15.01.2006"});
-        form->FtpServerEdit->setText(QString::fromStdString(box.address()));
-        form->PasswordEdit->setText(QStringLiteral("dreambox"));
-        form->Button1->setEnabled(true);
-        form->sLabelFX1->setBytes("Lib version: 3.0.18");
+        mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
+        mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
+        mainWindow->connectButton->setEnabled(true);
+        mainWindow->channelLabel->setBytes("Lib version: 3.0.18");
     }
-    QString panel(int i) const { return form->sStatusBar1->panelText(i); }
+    QString panel(int i) const { return mainWindow->statusBar->panelText(i); }
     std::string playlist() const { return read(temp + "lst.m3u"); }
     // The view's address is set once its load has begun.
     bool waitForUrl() {
         QElapsedTimer t;
         t.start();
-        while (form->web1->url().isEmpty() && t.elapsed() < 10000)
+        while (mainWindow->channelView->url().isEmpty() && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !form->web1->url().isEmpty();
+        return !mainWindow->channelView->url().isEmpty();
     }
 
     MiniReceiver box;
 };
 
 TEST_F(ConnectTest, WritesThePlaylistShowsTheVersionAndLoadsTheChannelPage) {
-    form->Button1Click();
+    mainWindow->connectToReceiver();
 
     EXPECT_EQ(playlist(), "http://root:dreambox@" + box.address() + "/video.m3u\r\n");
     EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
@@ -57,24 +57,24 @@ TEST_F(ConnectTest, WritesThePlaylistShowsTheVersionAndLoadsTheChannelPage) {
 
     EXPECT_TRUE(exists(exe + "lst.lck"));
     EXPECT_EQ(read(exe + "lst.lck"), "");
-    EXPECT_TRUE(form->WebBrowser1->isHidden());
-    EXPECT_TRUE(form->Image1->isHidden());
-    EXPECT_FALSE(form->sLabelFX1->isHidden());
-    EXPECT_TRUE(form->web1->browserVisible());
-    EXPECT_TRUE(form->web1->silent());
-    EXPECT_TRUE(form->sSpeedButton2->isEnabled());
-    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(mainWindow->idleView->isHidden());
+    EXPECT_TRUE(mainWindow->logoImage->isHidden());
+    EXPECT_FALSE(mainWindow->channelLabel->isHidden());
+    EXPECT_TRUE(mainWindow->channelView->browserVisible());
+    EXPECT_TRUE(mainWindow->channelView->silent());
+    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
+    EXPECT_TRUE(mainWindow->connectButton->isEnabled());
     // The view gets the page without the credentials in its address.
     EXPECT_TRUE(waitForUrl());
-    EXPECT_EQ(form->web1->url().toString().toStdString(),
+    EXPECT_EQ(mainWindow->channelView->url().toString().toStdString(),
               "http://" + box.address() + "/body?mode=zap&zapmode=0&zapsubmode=4");
 }
 
 TEST_F(ConnectTest, RepeatedConnectKeepsOneLineAndAnExistingLockList) {
     write(exe + "lst.lck", "  News Channel\r\n\r\n");
-    form->Button1Click();
-    form->PasswordEdit->setText(QStringLiteral("other"));
-    form->Button1Click();
+    mainWindow->connectToReceiver();
+    mainWindow->receiverPasswordEdit->setText(QStringLiteral("other"));
+    mainWindow->connectToReceiver();
     EXPECT_EQ(playlist(), "http://root:other@" + box.address() + "/video.m3u\r\n");
     EXPECT_EQ(read(exe + "lst.lck"), "  News Channel\r\n\r\n");
 }
@@ -106,7 +106,7 @@ TEST_F(ConnectTest, PlaylistIsANewFileOnlyItsOwnerCanRead) {
         SCOPED_TRACE(c.before);
         ::unlink(path.c_str());
         c.make();
-        form->Button1Click();
+        mainWindow->connectToReceiver();
         struct stat st {};
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -126,7 +126,7 @@ TEST_F(ConnectTest, PlaylistIsANewFileOnlyItsOwnerCanRead) {
 // failed request, and nothing is left behind.
 TEST_F(ConnectTest, PlaylistThatCannotBePutInPlaceIsReported) {
     ASSERT_TRUE(systemPlatform().files.createFolder(temp + "lst.m3u"));
-    form->Button1Click();
+    mainWindow->connectToReceiver();
     ASSERT_EQ(dialogs(DialogKind::Message).size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown().at(0).text, QStringLiteral("CONNECT YOUR DB"));
     EXPECT_EQ(box.count("/version"), 0);
@@ -139,9 +139,10 @@ TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersio
     MiniReceiver updateServer;
     updateServer.answer("/_Brivolt/DMB/VelmoraUltraLight/version.vrs",
                         {200, "text/plain", "v3.0 Build 21042010"});
-    form->IdHTTP1.get("http://" + updateServer.address() + "/_Brivolt/DMB/VelmoraUltraLight/version.vrs");
+    mainWindow->m_httpClient.get("http://" + updateServer.address() +
+                                 "/_Brivolt/DMB/VelmoraUltraLight/version.vrs");
 
-    form->Button1Click();
+    mainWindow->connectToReceiver();
 
     const auto requests = box.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -153,35 +154,35 @@ TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersio
 }
 
 TEST_F(ConnectTest, WrongPasswordShowsTheRefusalPageWithoutMessage) {
-    form->PasswordEdit->setText(QStringLiteral("wrong"));
-    form->Button1Click();
+    mainWindow->receiverPasswordEdit->setText(QStringLiteral("wrong"));
+    mainWindow->connectToReceiver();
     EXPECT_EQ(panel(2), QStringLiteral("Db: ") + QString::fromLatin1(MiniReceiver::kRefusalBody));
     EXPECT_TRUE(ui::Dialogs::shown().empty());
-    EXPECT_TRUE(form->sSpeedButton2->isEnabled());
+    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
 }
 
 TEST_F(ConnectTest, UnreachableReceiverIsReportedOnceAndConnectGoesOn) {
-    form->sStatusBar1->setPanelText(2, QStringLiteral("before"));
+    mainWindow->statusBar->setPanelText(2, QStringLiteral("before"));
     {
         MiniReceiver gone; // a port that nobody listens on once this one is gone
-        form->FtpServerEdit->setText(QString::fromStdString(gone.address()));
+        mainWindow->receiverAddressEdit->setText(QString::fromStdString(gone.address()));
     }
-    form->Button1Click();
+    mainWindow->connectToReceiver();
 
     EXPECT_EQ(dialogs(DialogKind::Message).size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown().at(0).text, QStringLiteral("CONNECT YOUR DB"));
     EXPECT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(panel(2), QStringLiteral("before"));
     EXPECT_FALSE(playlist().empty()); // written before the request
-    EXPECT_TRUE(form->sSpeedButton2->isEnabled());
+    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
     EXPECT_TRUE(waitForUrl());
 }
 
 TEST_F(ConnectTest, SecondVersionRequestFailingKeepsTheFirstAnswer) {
     box.answerOnce("/version", {200, "text/plain", "release 1.0.9, 15.01.2006"});
     box.answerOnce("/version", {200, "text/plain", "", 0, true});
-    form->sStatusBar1->setPanelText(1, QStringLiteral("untouched"));
-    form->Button1Click();
+    mainWindow->statusBar->setPanelText(1, QStringLiteral("untouched"));
+    mainWindow->connectToReceiver();
     EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
     EXPECT_EQ(panel(1), QStringLiteral("untouched"));
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
@@ -189,17 +190,17 @@ TEST_F(ConnectTest, SecondVersionRequestFailingKeepsTheFirstAnswer) {
 }
 
 TEST_F(ConnectTest, EmptyAddressOrPasswordDisablesConnectForGood) {
-    form->PasswordEdit->clear();
-    form->Button1Click();
-    EXPECT_FALSE(form->Button1->isEnabled());
+    mainWindow->receiverPasswordEdit->clear();
+    mainWindow->connectToReceiver();
+    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
     EXPECT_EQ(playlist(), "http://root:@" + box.address() + "/video.m3u\r\n");
-    EXPECT_TRUE(form->sSpeedButton2->isEnabled());
+    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
 
-    form->PasswordEdit->setText(QStringLiteral("dreambox"));
-    form->FtpServerEdit->clear();
+    mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
+    mainWindow->receiverAddressEdit->clear();
     ui::Dialogs::clearShown();
-    form->Button1Click();
-    EXPECT_FALSE(form->Button1->isEnabled());
+    mainWindow->connectToReceiver();
+    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
     // No host: the request fails rather than going to an earlier host.
     EXPECT_EQ(box.count("/version"), 2);
     EXPECT_EQ(dialogs(DialogKind::Message).size(), 1u);
@@ -207,13 +208,13 @@ TEST_F(ConnectTest, EmptyAddressOrPasswordDisablesConnectForGood) {
 
 TEST_F(ConnectTest, UnwritableExeFolderEndsConnectInTheErrorBox) {
     fake.folders.exe = exe + "missing/folder/";
-    auto other = std::make_unique<TForm1>(fake.platform);
-    other->FtpServerEdit->setText(QString::fromStdString(box.address()));
+    auto other = std::make_unique<MainWindow>(fake.platform);
+    other->receiverAddressEdit->setText(QString::fromStdString(box.address()));
     ui::Dialogs::clearShown();
-    ui::guarded([&] { other->Button1Click(); });
+    ui::guarded([&] { other->connectToReceiver(); });
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
-    EXPECT_FALSE(other->WebBrowser1->isHidden()); // stopped before the views were swapped
+    EXPECT_FALSE(other->idleView->isHidden()); // stopped before the views were swapped
     EXPECT_EQ(box.count("/version"), 0);
 }
 

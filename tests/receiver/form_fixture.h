@@ -3,15 +3,15 @@
 // The main window with the windows it opens, on fake platform services (real
 // files in a temporary exe folder, recorded launches, a scripted process list).
 
-#include "about/unit8.h"
-#include "app/unit1.h"
+#include "about/about_window.h"
+#include "app/main_window.h"
 #include "fake_platform.h"
-#include "parental/unit3.h"
-#include "parental/unit4.h"
-#include "settings/unit6.h"
+#include "parental/authorization_window.h"
+#include "parental/parental_lock_window.h"
+#include "settings/settings_window.h"
 #include "ui/dialogs.h"
-#include "update/unit2.h"
-#include "update/unit7.h"
+#include "update/module_installer_window.h"
+#include "update/program_update_window.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -38,22 +38,25 @@ protected:
         fake.launcher.processes = &fake.processes;
         ui::Dialogs::clearShown();
         ui::Dialogs::setModalHook({});
-        form = std::make_unique<TForm1>(fake.platform);
-        form2 = new TForm2(fake.platform, form.get());
-        form3 = new TForm3(fake.platform, *form->sLabelFX1, form.get());
-        form4 = new TForm4(fake.platform, *form->PasswordEdit, *form3, form.get());
-        form6 = new TForm6(fake.platform, form.get());
-        form7 = new TForm7(fake.platform, form.get());
-        form8 = new TForm8(*form->currentupd, form.get());
-        form2->attach(form->Edit1, form6->Edit1);
-        form3->setAuthorizationWindow(form4);
-        form->attachWindows({form2, form3, form4, form6, form7, form8});
+        mainWindow = std::make_unique<MainWindow>(fake.platform);
+        moduleInstallerWindow = new ModuleInstallerWindow(fake.platform, mainWindow.get());
+        parentalLockWindow =
+            new ParentalLockWindow(fake.platform, *mainWindow->channelLabel, mainWindow.get());
+        authorizationWindow = new AuthorizationWindow(fake.platform, *mainWindow->receiverPasswordEdit,
+                                                      *parentalLockWindow, mainWindow.get());
+        settingsWindow = new SettingsWindow(fake.platform, mainWindow.get());
+        programUpdateWindow = new ProgramUpdateWindow(fake.platform, mainWindow.get());
+        aboutWindow = new AboutWindow(*mainWindow->m_programVersion, mainWindow.get());
+        moduleInstallerWindow->attach(mainWindow->m_programFilesFolder, settingsWindow->m_recorderInstalled);
+        parentalLockWindow->setAuthorizationWindow(authorizationWindow);
+        mainWindow->attachWindows({moduleInstallerWindow, parentalLockWindow, authorizationWindow,
+                                   settingsWindow, programUpdateWindow, aboutWindow});
         ui::Dialogs::clearShown();
     }
 
     void TearDown() override {
         ui::Dialogs::setModalHook({});
-        form.reset();
+        mainWindow.reset();
     }
 
     std::string read(const std::string& path) const { return systemPlatform().files.readFile(path); }
@@ -79,13 +82,13 @@ protected:
     std::string exe;
     std::string temp;
     FakePlatform fake;
-    std::unique_ptr<TForm1> form;
-    TForm2* form2 = nullptr;
-    TForm3* form3 = nullptr;
-    TForm4* form4 = nullptr;
-    TForm6* form6 = nullptr;
-    TForm7* form7 = nullptr;
-    TForm8* form8 = nullptr;
+    std::unique_ptr<MainWindow> mainWindow;
+    ModuleInstallerWindow* moduleInstallerWindow = nullptr;
+    ParentalLockWindow* parentalLockWindow = nullptr;
+    AuthorizationWindow* authorizationWindow = nullptr;
+    SettingsWindow* settingsWindow = nullptr;
+    ProgramUpdateWindow* programUpdateWindow = nullptr;
+    AboutWindow* aboutWindow = nullptr;
 };
 
 } // namespace velmora::testing

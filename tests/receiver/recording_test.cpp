@@ -10,6 +10,7 @@
 #include "ui/blinking_label.h"
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
+#include "ui/status_bar.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -88,17 +89,17 @@ protected:
         MainWindowTest::SetUp();
         box.answer("/channels/getcurrent", {200, "text/plain", "Das Erste"});
         box.answer("/video.m3u", {200, "video/mpegfile", stream});
-        form->FtpServerEdit->setText(QString::fromStdString(box.address()));
-        form->PasswordEdit->setText(QStringLiteral("dreambox"));
+        mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
+        mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
         write(exe + "lst.lck", "");
-        form6->Edit1->setText(QStringLiteral("True"));
+        settingsWindow->m_recorderInstalled->setText(QStringLiteral("True"));
     }
     void arm(int mode) {
-        form6->sRadioGroup1->setItemIndex(mode);
-        form->rec->setChecked(true);
+        settingsWindow->recordModeGroup->setItemIndex(mode);
+        mainWindow->autoRecordCheck->setChecked(true);
     }
     void complete() {
-        Q_EMIT form->web1->documentComplete(QStringLiteral("http://box/body"));
+        Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body"));
         QCoreApplication::processEvents();
     }
     std::vector<std::string> programs() const {
@@ -114,22 +115,22 @@ protected:
 };
 
 TEST_F(RecordingTest, ArmingWithTheRecorderInstalledEnablesStop) {
-    form->rec->setChecked(true);
-    EXPECT_TRUE(form->sSpeedButton3->isEnabled());
-    EXPECT_TRUE(form->LMDLabel1->isHidden()); // nothing recorded yet
+    mainWindow->autoRecordCheck->setChecked(true);
+    EXPECT_TRUE(mainWindow->stopRecordingButton->isEnabled());
+    EXPECT_TRUE(mainWindow->recordingLabel->isHidden()); // nothing recorded yet
     EXPECT_TRUE(fake.launcher.launches.empty());
     EXPECT_TRUE(ui::Dialogs::shown().empty());
 }
 
 TEST_F(RecordingTest, ArmingWithoutTheRecorderOffersItsInstallerAndDisarms) {
-    form6->Edit1->setText(QStringLiteral("False"));
+    settingsWindow->m_recorderInstalled->setText(QStringLiteral("False"));
     running(30, "wget");
-    form->rec->setChecked(true);
+    mainWindow->autoRecordCheck->setChecked(true);
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Modal);
-    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("TForm2"));
-    EXPECT_FALSE(form->rec->isChecked());
-    EXPECT_FALSE(form->sSpeedButton3->isEnabled());
+    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("ModuleInstallerWindow"));
+    EXPECT_FALSE(mainWindow->autoRecordCheck->isChecked());
+    EXPECT_FALSE(mainWindow->stopRecordingButton->isEnabled());
     EXPECT_FALSE(fake.processes.isRunning("wget")); // the unchecked box reaped
 }
 
@@ -152,7 +153,7 @@ TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
         fake.launcher.launches.clear();
         fake.processes.terminated.clear();
         fake.clock.sleeps.clear();
-        form->rec->setChecked(false);
+        mainWindow->autoRecordCheck->setChecked(false);
         arm(c.mode);
         complete();
 
@@ -168,8 +169,50 @@ TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
         // The live player of this change was ended with the old recorder.
         EXPECT_EQ(fake.processes.count("wget"), c.mode == 0 || c.mode == 1 ? 1 : 0);
         EXPECT_EQ(fake.processes.count("vlc"), c.mode == 0 ? 1 : 0);
-        EXPECT_FALSE(form->LMDLabel1->isHidden());
-        EXPECT_TRUE(form->LMDLabel1->blinking());
+        EXPECT_FALSE(mainWindow->recordingLabel->isHidden());
+        EXPECT_TRUE(mainWindow->recordingLabel->blinking());
+    }
+}
+
+// The whole change in one sequence: the old programs are ended in their order
+// and the pauses fall between the steps, before the first launch of the
+// recording. The channel is already in the status bar when recording starts.
+TEST_F(RecordingTest, EndsPausesAndLaunchesInTheirOrder) {
+    const std::vector<std::string> change = {
+        "end Tivra", "end vlc",   "launch vlc", // the live player
+        "sleep 100",                            // the stream address has come
+        "end wget",  "end Tivra", "end vlc",    "end vlc",
+        "sleep 200", "read time", "read time",  "sleep 200", // the names
+    };
+    struct Case {
+        int mode;
+        std::vector<std::string> launches;
+    };
+    const Case cases[] = {
+        {0, {"launch wget", "sleep 400", "launch vlc"}},
+        {1, {"launch wget"}},
+        {2, {}},
+    };
+    QString channelAtRecording;
+    fake.events.onEntry = [&](const std::string& entry) {
+        if (entry == "sleep 100")
+            channelAtRecording = mainWindow->statusBar->panelText(1);
+    };
+    fake.processes.removeOnTerminate = false; // every change meets all three programs
+    for (const Case& c : cases) {
+        SCOPED_TRACE("record mode " + std::to_string(c.mode));
+        fake.processes.running = {{40, "wget"}, {41, "vlc"}, {42, "Tivra"}};
+        mainWindow->statusBar->setPanelText(1, QStringLiteral("before"));
+        mainWindow->autoRecordCheck->setChecked(false);
+        arm(c.mode);
+        fake.events.entries.clear();
+        channelAtRecording.clear();
+        complete();
+
+        std::vector<std::string> expected = change;
+        expected.insert(expected.end(), c.launches.begin(), c.launches.end());
+        EXPECT_EQ(fake.events.entries, expected);
+        EXPECT_EQ(channelAtRecording, QStringLiteral("Channel:   Das Erste"));
     }
 }
 
@@ -177,7 +220,7 @@ TEST_F(RecordingTest, LockedChannelIsStillRecorded) {
     write(exe + "lst.lck", "  Das Erste\r\n\r\n");
     arm(0);
     complete();
-    EXPECT_TRUE(form->sLabel4->isVisibleTo(form.get()));
+    EXPECT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
     EXPECT_TRUE(fake.processes.isRunning("wget"));
     EXPECT_FALSE(fake.processes.isRunning("vlc"));
 }
@@ -186,12 +229,12 @@ TEST_F(RecordingTest, StopEndsTheRecorderAndLeavesLocalPlayback) {
     arm(0);
     complete();
     ASSERT_TRUE(fake.processes.isRunning("wget"));
-    form->sSpeedButton3->click();
+    mainWindow->stopRecordingButton->click();
 
-    EXPECT_FALSE(form->rec->isChecked());
-    EXPECT_FALSE(form->sSpeedButton3->isEnabled());
-    EXPECT_TRUE(form->LMDLabel1->isHidden());
-    EXPECT_FALSE(form->LMDLabel1->blinking());
+    EXPECT_FALSE(mainWindow->autoRecordCheck->isChecked());
+    EXPECT_FALSE(mainWindow->stopRecordingButton->isEnabled());
+    EXPECT_TRUE(mainWindow->recordingLabel->isHidden());
+    EXPECT_FALSE(mainWindow->recordingLabel->blinking());
     EXPECT_FALSE(fake.processes.isRunning("wget"));
     EXPECT_TRUE(fake.processes.isRunning("vlc"));
 
@@ -205,14 +248,14 @@ TEST_F(RecordingTest, UncheckingWhileTheStreamAddressIsAwaitedStartsNothing) {
     box.answer("/video.m3u", {200, "video/mpegfile", stream, 900});
     arm(1);
     // Unchecked by the user while the receiver is still answering.
-    QTimer::singleShot(100, form.get(), [this] { form->rec->setChecked(false); });
+    QTimer::singleShot(100, mainWindow.get(), [this] { mainWindow->autoRecordCheck->setChecked(false); });
     complete();
 
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     EXPECT_EQ(programs(), std::vector<std::string>{"vlc"}); // only the live player
     EXPECT_TRUE(fake.processes.isRunning("vlc"));
     EXPECT_FALSE(fake.processes.isRunning("wget"));
-    EXPECT_TRUE(form->LMDLabel1->isHidden());
+    EXPECT_TRUE(mainWindow->recordingLabel->isHidden());
     EXPECT_TRUE(fake.clock.sleeps.empty());
 }
 
@@ -224,8 +267,8 @@ TEST_F(RecordingTest, FailingStreamAddressRequestIsReportedAndStartsNothing) {
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
     EXPECT_TRUE(fake.processes.isRunning("wget")); // nothing was ended
-    EXPECT_FALSE(form->LMDLabel1->isHidden());
-    EXPECT_TRUE(form->rec->isChecked());
+    EXPECT_FALSE(mainWindow->recordingLabel->isHidden());
+    EXPECT_TRUE(mainWindow->autoRecordCheck->isChecked());
 }
 
 // An answer that cannot reach the recorder unchanged ends the change like a
@@ -245,7 +288,7 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
         SCOPED_TRACE(c.answer);
         box.answer("/video.m3u", {200, "video/mpegfile", c.answer});
         ui::Dialogs::clearShown();
-        form->rec->setChecked(false);
+        mainWindow->autoRecordCheck->setChecked(false);
         arm(1);
         fake.processes.running = {{50, "wget"}}; // the recorder of the last change
         fake.launcher.launches.clear();
@@ -269,7 +312,7 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
         EXPECT_TRUE(fake.processes.isRunning("wget"));          // the old recorder was not ended
         EXPECT_TRUE(fake.processes.isRunning("vlc"));
         EXPECT_TRUE(fake.clock.sleeps.empty());
-        EXPECT_TRUE(form->rec->isChecked());
+        EXPECT_TRUE(mainWindow->autoRecordCheck->isChecked());
     }
 }
 

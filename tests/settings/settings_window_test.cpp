@@ -3,7 +3,7 @@
 #include "platform/files.h"
 #include "settings/record_folder.h"
 #include "settings/settings_file.h"
-#include "settings/unit6.h"
+#include "settings/settings_window.h"
 #include "temp_folder.h"
 #include "ui/dialogs.h"
 #include "ui/radio_group.h"
@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <functional>
 
-using velmora::TForm6;
+using velmora::SettingsWindow;
 using velmora::testing::FakePlatform;
 using velmora::testing::readBytes;
 using velmora::testing::TempFolder;
@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SettingsWindow : public ::testing::Test {
+class SettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Dialogs::clearShown();
@@ -48,12 +48,12 @@ protected:
     }
     // Shows the window modally, runs `inside` while it is open, and returns
     // once it is closed.
-    void showModal(TForm6& form, const std::function<void(TForm6&)>& inside = {}) {
+    void showModal(SettingsWindow& settingsWindow, const std::function<void(SettingsWindow&)>& inside = {}) {
         Dialogs::setModalHook([&](QDialog&) {
             if (inside)
-                inside(form);
+                inside(settingsWindow);
         });
-        Dialogs::showModal(form);
+        Dialogs::showModal(settingsWindow);
     }
     std::string config() const { return folder.file("config.ini"); }
     void makeFile(const std::string& relative, std::uintmax_t size) {
@@ -76,32 +76,33 @@ protected:
 
 } // namespace
 
-TEST_F(SettingsWindow, StartsWithItsCaptionsAndNothingSelected) {
-    TForm6 form(fake.platform);
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("settings"));
-    EXPECT_EQ(form.size(), QSize(628, 263));
-    EXPECT_EQ(form.sGroupBox1->title(), QStringLiteral("MAIN OPTIONS:"));
-    EXPECT_EQ(form.sGroupBox2->title(), QStringLiteral("Current Record Folder  Size :"));
-    EXPECT_EQ(form.sRadioGroup1->title(), QStringLiteral("File Options :"));
-    EXPECT_EQ(form.sRadioGroup2->title(), QStringLiteral("DB Mode :"));
+TEST_F(SettingsWindowTest, StartsWithItsCaptionsAndNothingSelected) {
+    SettingsWindow settingsWindow(fake.platform);
+    EXPECT_EQ(settingsWindow.windowTitle(), QStringLiteral("settings"));
+    EXPECT_EQ(settingsWindow.size(), QSize(628, 263));
+    EXPECT_EQ(settingsWindow.optionsGroup->title(), QStringLiteral("MAIN OPTIONS:"));
+    EXPECT_EQ(settingsWindow.recordFolderGroup->title(), QStringLiteral("Current Record Folder  Size :"));
+    EXPECT_EQ(settingsWindow.recordModeGroup->title(), QStringLiteral("File Options :"));
+    EXPECT_EQ(settingsWindow.connectModeGroup->title(), QStringLiteral("DB Mode :"));
     const QStringList rec = {QStringLiteral("Record && Play On Air File Localy"),
                              QStringLiteral("Silent Record"), QStringLiteral("Record && Convert Instant")};
-    ASSERT_EQ(form.sRadioGroup1->count(), 3);
+    ASSERT_EQ(settingsWindow.recordModeGroup->count(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(form.sRadioGroup1->itemText(i), rec[i]);
-    EXPECT_EQ(form.sRadioGroup2->itemText(0), QStringLiteral("Manual Connect DB Device"));
-    EXPECT_EQ(form.sRadioGroup2->itemText(1), QStringLiteral("Auto Connect DB Device"));
-    EXPECT_EQ(form.sRadioGroup1->itemIndex(), -1);
-    EXPECT_EQ(form.sRadioGroup2->itemIndex(), -1);
-    EXPECT_EQ(form.sButton1->text(), QStringLiteral("Save Settings>>"));
-    EXPECT_EQ(form.sLabel1->text(), QStringLiteral("sLabel1"));
-    EXPECT_EQ(form.sLabel2->text(), QStringLiteral("sLabel2"));
-    EXPECT_TRUE(form.Edit1->text().isEmpty());
-    EXPECT_TRUE(form.sRadioGroup1->button(0)->isEnabled()) << "choices are disabled only when shown";
-    EXPECT_EQ(form.settingsFile(), folder.path() + "config.ini");
+        EXPECT_EQ(settingsWindow.recordModeGroup->itemText(i), rec[i]);
+    EXPECT_EQ(settingsWindow.connectModeGroup->itemText(0), QStringLiteral("Manual Connect DB Device"));
+    EXPECT_EQ(settingsWindow.connectModeGroup->itemText(1), QStringLiteral("Auto Connect DB Device"));
+    EXPECT_EQ(settingsWindow.recordModeGroup->itemIndex(), -1);
+    EXPECT_EQ(settingsWindow.connectModeGroup->itemIndex(), -1);
+    EXPECT_EQ(settingsWindow.saveButton->text(), QStringLiteral("Save Settings>>"));
+    EXPECT_EQ(settingsWindow.topLevelSizeLabel->text(), QStringLiteral("sLabel1"));
+    EXPECT_EQ(settingsWindow.recursiveSizeLabel->text(), QStringLiteral("sLabel2"));
+    EXPECT_TRUE(settingsWindow.m_recorderInstalled->text().isEmpty());
+    EXPECT_TRUE(settingsWindow.recordModeGroup->button(0)->isEnabled())
+        << "choices are disabled only when shown";
+    EXPECT_EQ(settingsWindow.settingsFile(), folder.path() + "config.ini");
 }
 
-TEST_F(SettingsWindow, FolderSizesInMegabytes) {
+TEST_F(SettingsWindowTest, FolderSizesInMegabytes) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::uintmax_t>> files; // under the exe folder
@@ -143,22 +144,22 @@ TEST_F(SettingsWindow, FolderSizesInMegabytes) {
             fs::create_directory(folder.path() + "Record");
         for (const auto& [name, size] : c.files)
             makeFile(name, size);
-        TForm6 form(fake.platform);
-        showModal(form);
-        EXPECT_EQ(form.sLabel1->text(), c.direct) << c.what;
-        EXPECT_EQ(form.sLabel2->text(), c.all) << c.what;
+        SettingsWindow settingsWindow(fake.platform);
+        showModal(settingsWindow);
+        EXPECT_EQ(settingsWindow.topLevelSizeLabel->text(), c.direct) << c.what;
+        EXPECT_EQ(settingsWindow.recursiveSizeLabel->text(), c.all) << c.what;
     }
 }
 
-TEST_F(SettingsWindow, SizesUseTheLocaleDecimalSeparatorAndRefreshAtEachShowing) {
+TEST_F(SettingsWindowTest, SizesUseTheLocaleDecimalSeparatorAndRefreshAtEachShowing) {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     makeFile("Record/a.ts", 1572864);
-    TForm6 form(fake.platform);
-    showModal(form);
-    EXPECT_EQ(form.sLabel1->text(), QStringLiteral("1,5 MBytes"));
+    SettingsWindow settingsWindow(fake.platform);
+    showModal(settingsWindow);
+    EXPECT_EQ(settingsWindow.topLevelSizeLabel->text(), QStringLiteral("1,5 MBytes"));
     makeFile("Record/sub/b.ts", 1048576);
-    showModal(form);
-    EXPECT_EQ(form.sLabel2->text(), QStringLiteral("2,5 MBytes"));
+    showModal(settingsWindow);
+    EXPECT_EQ(settingsWindow.recursiveSizeLabel->text(), QStringLiteral("2,5 MBytes"));
 }
 
 TEST(GeneralFloatText, FifteenDigitsAndTheExponentForm) {
@@ -182,93 +183,93 @@ TEST(GeneralFloatText, FifteenDigitsAndTheExponentForm) {
         EXPECT_EQ(velmora::generalFloatText(value), QString::fromLatin1(text)) << text;
 }
 
-TEST_F(SettingsWindow, RecordModeChoicesFollowTheWgetFlag) {
+TEST_F(SettingsWindowTest, RecordModeChoicesFollowTheWgetFlag) {
     {
-        TForm6 form(fake.platform);
-        form.Edit1->setText(QStringLiteral("True"));
-        showModal(form, [](TForm6& f) {
-            EXPECT_TRUE(f.sRadioGroup1->isEnabled());
-            EXPECT_TRUE(f.sRadioGroup1->button(0)->isEnabled());
-            EXPECT_TRUE(f.sRadioGroup1->button(1)->isEnabled());
-            EXPECT_FALSE(f.sRadioGroup1->button(2)->isEnabled());
-            EXPECT_TRUE(f.sRadioGroup2->isEnabled());
+        SettingsWindow settingsWindow(fake.platform);
+        settingsWindow.m_recorderInstalled->setText(QStringLiteral("True"));
+        showModal(settingsWindow, [](SettingsWindow& f) {
+            EXPECT_TRUE(f.recordModeGroup->isEnabled());
+            EXPECT_TRUE(f.recordModeGroup->button(0)->isEnabled());
+            EXPECT_TRUE(f.recordModeGroup->button(1)->isEnabled());
+            EXPECT_FALSE(f.recordModeGroup->button(2)->isEnabled());
+            EXPECT_TRUE(f.connectModeGroup->isEnabled());
         });
     }
     {
-        TForm6 form(fake.platform);
-        form.Edit1->setText(QStringLiteral("False"));
-        form.sRadioGroup1->setItemIndex(1);
-        showModal(form, [](TForm6& f) {
-            EXPECT_FALSE(f.sRadioGroup1->isEnabled());
+        SettingsWindow settingsWindow(fake.platform);
+        settingsWindow.m_recorderInstalled->setText(QStringLiteral("False"));
+        settingsWindow.recordModeGroup->setItemIndex(1);
+        showModal(settingsWindow, [](SettingsWindow& f) {
+            EXPECT_FALSE(f.recordModeGroup->isEnabled());
             for (int i = 0; i < 3; ++i)
-                EXPECT_FALSE(f.sRadioGroup1->button(i)->isEnabled()) << i;
-            f.sRadioGroup1->button(0)->click();
-            EXPECT_EQ(f.sRadioGroup1->itemIndex(), 1) << "a disabled group takes no click";
-            EXPECT_TRUE(f.sRadioGroup2->isEnabled());
+                EXPECT_FALSE(f.recordModeGroup->button(i)->isEnabled()) << i;
+            f.recordModeGroup->button(0)->click();
+            EXPECT_EQ(f.recordModeGroup->itemIndex(), 1) << "a disabled group takes no click";
+            EXPECT_TRUE(f.connectModeGroup->isEnabled());
         });
         // Once disabled, the group stays so, even when the flag changes.
-        form.Edit1->setText(QStringLiteral("True"));
-        showModal(form);
-        EXPECT_FALSE(form.sRadioGroup1->isEnabled());
+        settingsWindow.m_recorderInstalled->setText(QStringLiteral("True"));
+        showModal(settingsWindow);
+        EXPECT_FALSE(settingsWindow.recordModeGroup->isEnabled());
     }
 }
 
-TEST_F(SettingsWindow, StoredThirdChoiceShowsButCannotBeChosenAgain) {
-    TForm6 form(fake.platform);
-    form.Edit1->setText(QStringLiteral("True"));
-    form.sRadioGroup1->setItemIndex(2);
-    showModal(form, [](TForm6& f) {
-        EXPECT_EQ(f.sRadioGroup1->itemIndex(), 2);
-        EXPECT_TRUE(f.sRadioGroup1->button(2)->isChecked());
-        f.sRadioGroup1->button(0)->click();
-        EXPECT_EQ(f.sRadioGroup1->itemIndex(), 0);
-        f.sRadioGroup1->button(2)->click();
-        EXPECT_EQ(f.sRadioGroup1->itemIndex(), 0);
+TEST_F(SettingsWindowTest, StoredThirdChoiceShowsButCannotBeChosenAgain) {
+    SettingsWindow settingsWindow(fake.platform);
+    settingsWindow.m_recorderInstalled->setText(QStringLiteral("True"));
+    settingsWindow.recordModeGroup->setItemIndex(2);
+    showModal(settingsWindow, [](SettingsWindow& f) {
+        EXPECT_EQ(f.recordModeGroup->itemIndex(), 2);
+        EXPECT_TRUE(f.recordModeGroup->button(2)->isChecked());
+        f.recordModeGroup->button(0)->click();
+        EXPECT_EQ(f.recordModeGroup->itemIndex(), 0);
+        f.recordModeGroup->button(2)->click();
+        EXPECT_EQ(f.recordModeGroup->itemIndex(), 0);
     });
 }
 
-TEST_F(SettingsWindow, FocusEnteringTheRecordGroupWithoutWget) {
-    TForm6 form(fake.platform);
-    form.Edit1->setText(QStringLiteral("False"));
-    form.show();
-    QApplication::setActiveWindow(&form);
-    form.sButton1->setFocus();
+TEST_F(SettingsWindowTest, FocusEnteringTheRecordGroupWithoutWget) {
+    SettingsWindow settingsWindow(fake.platform);
+    settingsWindow.m_recorderInstalled->setText(QStringLiteral("False"));
+    settingsWindow.show();
+    QApplication::setActiveWindow(&settingsWindow);
+    settingsWindow.saveButton->setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), form.sButton1);
+    ASSERT_EQ(QApplication::focusWidget(), settingsWindow.saveButton);
     // Enabled again by hand, to let the focus in as it could before the first showing.
-    form.sRadioGroup1->setEnabled(true);
-    form.sRadioGroup1->button(0)->setFocus();
+    settingsWindow.recordModeGroup->setEnabled(true);
+    settingsWindow.recordModeGroup->button(0)->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(Dialogs::shown().size(), 1u);
     EXPECT_EQ(Dialogs::shown()[0].kind, DialogKind::Message);
     EXPECT_EQ(Dialogs::shown()[0].text, QStringLiteral("WGET MODLUE NOT Installed!"));
-    EXPECT_FALSE(form.sRadioGroup1->isEnabled());
+    EXPECT_FALSE(settingsWindow.recordModeGroup->isEnabled());
 
     // With wget the focus comes and goes freely.
     Dialogs::clearShown();
-    form.Edit1->setText(QStringLiteral("True"));
-    form.sRadioGroup1->setEnabled(true);
-    form.sButton1->setFocus();
-    form.sRadioGroup1->button(1)->setFocus();
+    settingsWindow.m_recorderInstalled->setText(QStringLiteral("True"));
+    settingsWindow.recordModeGroup->setEnabled(true);
+    settingsWindow.saveButton->setFocus();
+    settingsWindow.recordModeGroup->button(1)->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(Dialogs::shown().empty());
-    EXPECT_TRUE(form.sRadioGroup1->isEnabled());
-    form.hide();
+    EXPECT_TRUE(settingsWindow.recordModeGroup->isEnabled());
+    settingsWindow.hide();
 }
 
-TEST_F(SettingsWindow, EveryCloseSavesBothModes) {
+TEST_F(SettingsWindowTest, EveryCloseSavesBothModes) {
     writeBytes(config(), "[Settings]\r\nIP=192.168.0.3\r\nPass=pw\r\nVidMode=Normal\r\n");
-    TForm6 form(fake.platform);
+    SettingsWindow settingsWindow(fake.platform);
     // The close box: nothing selected gives -1.
-    showModal(form);
+    showModal(settingsWindow);
     EXPECT_EQ(
         readBytes(config()),
         "[Settings]\r\nIP=192.168.0.3\r\nPass=pw\r\nVidMode=Normal\r\nRec Mode=-1\r\nConnect Mode=-1\r\n");
     // "Save Settings>>" saves and closes.
-    showModal(form, [](TForm6& f) {
-        f.sRadioGroup1->button(1)->click();
-        f.sRadioGroup2->button(1)->click();
-        f.sButton1->click();
+    showModal(settingsWindow, [](SettingsWindow& f) {
+        f.recordModeGroup->button(1)->click();
+        f.connectModeGroup->button(1)->click();
+        f.saveButton->click();
         EXPECT_FALSE(f.isVisible());
     });
     EXPECT_EQ(
@@ -277,40 +278,40 @@ TEST_F(SettingsWindow, EveryCloseSavesBothModes) {
     EXPECT_TRUE(errors().empty());
 
     // What was saved loads back.
-    TForm6 next(fake.platform);
+    SettingsWindow next(fake.platform);
     QLineEdit ip, pass;
     QComboBox mode;
     mode.setEditable(true);
-    velmora::loadSettings(config(), ip, pass, mode, *next.sRadioGroup1, *next.sRadioGroup2);
-    EXPECT_EQ(next.sRadioGroup1->itemIndex(), 1);
-    EXPECT_EQ(next.sRadioGroup2->itemIndex(), 1);
+    velmora::loadSettings(config(), ip, pass, mode, *next.recordModeGroup, *next.connectModeGroup);
+    EXPECT_EQ(next.recordModeGroup->itemIndex(), 1);
+    EXPECT_EQ(next.connectModeGroup->itemIndex(), 1);
 }
 
-TEST_F(SettingsWindow, AFirstRunFileIsCreatedForItsOwnerOnly) {
-    TForm6 form(fake.platform);
-    showModal(form);
+TEST_F(SettingsWindowTest, AFirstRunFileIsCreatedForItsOwnerOnly) {
+    SettingsWindow settingsWindow(fake.platform);
+    showModal(settingsWindow);
     EXPECT_EQ(readBytes(config()), "[Settings]\r\nRec Mode=-1\r\nConnect Mode=-1\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(config().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(SettingsWindow, AFailedSaveIsReportedAndTheWindowStillCloses) {
+TEST_F(SettingsWindowTest, AFailedSaveIsReportedAndTheWindowStillCloses) {
     const std::string before = "[Settings]\r\nIP=1\r\nRec Mode=0\r\nConnect Mode=0\r\n";
     writeBytes(config(), before);
     ::chmod(config().c_str(), 0444);
     const QString message =
         QStringLiteral("Unable to write to ") + QString::fromStdString(config()) + QLatin1Char('.');
 
-    TForm6 form(fake.platform);
-    showModal(form, [&](TForm6& f) {
-        f.sRadioGroup1->button(1)->click();
-        f.sButton1->click();
+    SettingsWindow settingsWindow(fake.platform);
+    showModal(settingsWindow, [&](SettingsWindow& f) {
+        f.recordModeGroup->button(1)->click();
+        f.saveButton->click();
         EXPECT_TRUE(f.isVisible()) << "the save failed: the button's handler stops before closing";
         ASSERT_EQ(errors().size(), 1u);
         EXPECT_EQ(errors()[0], message);
     });
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(settingsWindow.isVisible());
     ASSERT_EQ(errors().size(), 2u) << "the close tried again and said so";
     EXPECT_EQ(errors()[1], message);
     EXPECT_EQ(readBytes(config()), before);
@@ -320,7 +321,7 @@ TEST_F(SettingsWindow, AFailedSaveIsReportedAndTheWindowStillCloses) {
     fs::permissions(other.path(), fs::perms::owner_read | fs::perms::owner_exec);
     fake.folders.exe = other.path();
     Dialogs::clearShown();
-    TForm6 locked(fake.platform);
+    SettingsWindow locked(fake.platform);
     showModal(locked);
     EXPECT_FALSE(locked.isVisible());
     ASSERT_EQ(errors().size(), 1u);

@@ -5,19 +5,29 @@
 namespace velmora::testing {
 
 namespace {
-std::string fileNamePart(const std::string& path)
-{
+std::string fileNamePart(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 } // namespace
 
-bool FakeProcesses::terminate(std::uint32_t pid)
-{
+void EventLog::add(const std::string& entry) {
+    entries.push_back(entry);
+    if (onEntry)
+        onEntry(entry);
+}
+
+bool FakeProcesses::terminate(std::uint32_t pid) {
     terminated.push_back(pid);
+    if (log) {
+        auto it =
+            std::find_if(running.begin(), running.end(), [&](const ProcessEntry& e) { return e.pid == pid; });
+        log->add("end " + (it == running.end() ? std::to_string(pid) : it->image));
+    }
     if (std::find(refuse.begin(), refuse.end(), pid) != refuse.end())
         return false;
-    auto it = std::find_if(running.begin(), running.end(), [&](const ProcessEntry& e) { return e.pid == pid; });
+    auto it =
+        std::find_if(running.begin(), running.end(), [&](const ProcessEntry& e) { return e.pid == pid; });
     if (it == running.end())
         return false;
     if (removeOnTerminate)
@@ -25,42 +35,55 @@ bool FakeProcesses::terminate(std::uint32_t pid)
     return true;
 }
 
-bool FakeProcesses::isRunning(const std::string& image) const
-{
+bool FakeProcesses::isRunning(const std::string& image) const {
     return count(image) > 0;
 }
 
-int FakeProcesses::count(const std::string& image) const
-{
-    return static_cast<int>(
-        std::count_if(running.begin(), running.end(), [&](const ProcessEntry& e) { return e.image == image; }));
+int FakeProcesses::count(const std::string& image) const {
+    return static_cast<int>(std::count_if(running.begin(), running.end(),
+                                          [&](const ProcessEntry& e) { return e.image == image; }));
 }
 
 void FakeLauncher::launch(const std::string& program, const std::string& parameters,
-                          const std::string& workingFolder)
-{
+                          const std::string& workingFolder) {
     launches.push_back({program, parameters, workingFolder});
+    if (log)
+        log->add("launch " + program);
     if (processes)
         processes->running.push_back({nextPid++, fileNamePart(program)});
 }
 
-std::string FakeLauncher::findProgram(const std::string& program) const
-{
+void FakeLauncher::startInstance(const std::string& exePath) {
+    instances.push_back(exePath);
+    if (log)
+        log->add("start instance");
+}
+
+std::string FakeLauncher::findProgram(const std::string& program) const {
     if (std::find(onPath.begin(), onPath.end(), program) != onPath.end())
         return "/usr/bin/" + program;
     return {};
 }
 
-void FakeClock::sleepMs(int ms)
-{
+LocalTime FakeClock::localTime() const {
+    if (log)
+        log->add("read time");
+    return time;
+}
+
+void FakeClock::sleepMs(int ms) {
     sleeps.push_back(ms);
+    if (log)
+        log->add("sleep " + std::to_string(ms));
     if (advanceOnSleep)
         days += ms / 86400000.0;
 }
 
 FakePlatform::FakePlatform()
-    : platform{folders, systemPlatform().files, processes, launcher, playerLibrary, clock, sound}
-{
+    : platform{folders, systemPlatform().files, processes, launcher, playerLibrary, clock, sound} {
+    processes.log = &events;
+    launcher.log = &events;
+    clock.log = &events;
 }
 
 } // namespace velmora::testing

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,23 @@ public:
     std::string appDataFolder() const override { return appData; }
 };
 
+// What the fakes of one platform were asked to do, in one sequence across the
+// services: "end <image>", "launch <program>", "start instance", "sleep <ms>",
+// "read time".
+struct EventLog {
+    std::vector<std::string> entries;
+    // Called with each entry as it is added, to look at the program at that moment.
+    std::function<void(const std::string&)> onEntry;
+    void add(const std::string& entry);
+};
+
 class FakeProcesses : public Processes {
 public:
     std::vector<ProcessEntry> running;
     std::vector<std::uint32_t> terminated; // in order of the requests
     std::vector<std::uint32_t> refuse;     // pids whose termination fails
     bool removeOnTerminate = true;
+    EventLog* log = nullptr;
     std::vector<ProcessEntry> list() const override { return running; }
     bool terminate(std::uint32_t pid) override;
     bool isRunning(const std::string& image) const;
@@ -52,10 +64,11 @@ public:
     // When set, launches add a process of the program's file name to it.
     FakeProcesses* processes = nullptr;
     std::uint32_t nextPid = 1000;
+    EventLog* log = nullptr;
     void launch(const std::string& program, const std::string& parameters,
                 const std::string& workingFolder) override;
     void shellOpen(const std::string& target) override { opened.push_back(target); }
-    void startInstance(const std::string& exePath) override { instances.push_back(exePath); }
+    void startInstance(const std::string& exePath) override;
     std::string findProgram(const std::string& program) const override;
 };
 
@@ -71,7 +84,8 @@ public:
     double days = 40000.0;
     std::vector<int> sleeps;
     bool advanceOnSleep = true;
-    LocalTime localTime() const override { return time; }
+    EventLog* log = nullptr;
+    LocalTime localTime() const override;
     double nowDays() const override { return days; }
     void sleepMs(int ms) override;
 };
@@ -88,6 +102,7 @@ public:
 
 // A whole platform of fakes, with real files.
 struct FakePlatform {
+    EventLog events; // of processes, launcher and clock
     FakeFolders folders;
     FakeProcesses processes;
     FakeLauncher launcher;
@@ -96,6 +111,8 @@ struct FakePlatform {
     FakeSound sound;
     Platform platform;
     FakePlatform();
+    FakePlatform(const FakePlatform&) = delete; // the fakes point at its log
+    FakePlatform& operator=(const FakePlatform&) = delete;
 };
 
 } // namespace velmora::testing

@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 // Window tests run on the offscreen platform with every dialog recorded, not shown.
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

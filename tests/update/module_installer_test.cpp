@@ -3,8 +3,7 @@
 #include "ui/effect_label.h"
 #include "ui/gauge.h"
 #include "ui/status_bar.h"
-#include "update/player_detection.h"
-#include "update/unit2.h"
+#include "update/module_installer_window.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,31 +22,32 @@ class ModuleInstaller : public UpdateFixture {
 protected:
     ModuleInstaller() {
         configure();
-        form.attach(&programFiles, &wgetFlag);
-        form.setEndProgram([this] { events.push_back("end"); });
+        moduleInstallerWindow.attach(&programFiles, &wgetFlag);
+        moduleInstallerWindow.setEndProgram([this] { events.push_back("end"); });
     }
     void showWith(bool playerOnPath, const char* wgetInstalled) {
         fake.launcher.onPath = playerOnPath ? std::vector<std::string>{"vlc"} : std::vector<std::string>{};
         wgetFlag.setText(QString::fromLatin1(wgetInstalled));
-        form.hide();
-        form.show();
+        moduleInstallerWindow.hide();
+        moduleInstallerWindow.show();
     }
     // Clicks "Download>>", noting what the controls showed while the body arrived.
     void download() {
-        auto work = form.IdHTTP1.onWork;
-        form.IdHTTP1.onWork = [this, work](http::WorkMode mode, std::int64_t count) {
-            lockedDuringDownload = !form.sButton1->isEnabled() && !form.sComboBox1->isEnabled() &&
-                                   form.sButton1->text() == QStringLiteral("Busy...");
+        auto work = moduleInstallerWindow.httpClient().onWork;
+        moduleInstallerWindow.httpClient().onWork = [this, work](http::WorkMode mode, std::int64_t count) {
+            lockedDuringDownload = !moduleInstallerWindow.downloadButton->isEnabled() &&
+                                   !moduleInstallerWindow.moduleCombo->isEnabled() &&
+                                   moduleInstallerWindow.downloadButton->text() == QStringLiteral("Busy...");
             if (work)
                 work(mode, count);
         };
-        form.sButton1->click();
+        moduleInstallerWindow.downloadButton->click();
     }
     std::vector<std::string> restarts() const { return fake.launcher.instances; }
 
     QLineEdit programFiles{QStringLiteral("/usr")};
     QLineEdit wgetFlag{QStringLiteral("True")};
-    TForm2 form{fake.platform};
+    ModuleInstallerWindow moduleInstallerWindow{fake.platform};
     std::vector<std::string> events;
     bool lockedDuringDownload = false;
 };
@@ -67,29 +67,29 @@ TEST_F(ModuleInstaller, OffersTheRecorderOnlyWhenItAloneIsMissing) {
     };
     for (const Case& c : cases) {
         showWith(c.player, c.wgetInstalled);
-        EXPECT_EQ(form.sComboBox1->currentText(), QString::fromLatin1(c.module))
+        EXPECT_EQ(moduleInstallerWindow.moduleCombo->currentText(), QString::fromLatin1(c.module))
             << c.player << c.wgetInstalled;
-        EXPECT_EQ(form.sEdit1->text().toStdString(), server.base() + c.path);
-        EXPECT_TRUE(form.sButton1->isEnabled());
+        EXPECT_EQ(moduleInstallerWindow.m_downloadAddress->text().toStdString(), server.base() + c.path);
+        EXPECT_TRUE(moduleInstallerWindow.downloadButton->isEnabled());
     }
 }
 
 TEST_F(ModuleInstaller, TheModuleBoxChoosesTheAddressAndOtherTextKeepsIt) {
     showWith(true, "True");
-    form.sComboBox1->setCurrentText(QStringLiteral("WGET"));
-    EXPECT_EQ(form.sEdit1->text().toStdString(), server.base() + kWgetPath);
-    form.sComboBox1->setCurrentText(QStringLiteral("vlc player"));
-    EXPECT_EQ(form.sEdit1->text().toStdString(), server.base() + kWgetPath);
-    EXPECT_TRUE(form.sButton1->isEnabled());
-    form.sComboBox1->setCurrentIndex(0);
-    EXPECT_EQ(form.sEdit1->text().toStdString(), server.base() + kVlcPath);
+    moduleInstallerWindow.moduleCombo->setCurrentText(QStringLiteral("WGET"));
+    EXPECT_EQ(moduleInstallerWindow.m_downloadAddress->text().toStdString(), server.base() + kWgetPath);
+    moduleInstallerWindow.moduleCombo->setCurrentText(QStringLiteral("vlc player"));
+    EXPECT_EQ(moduleInstallerWindow.m_downloadAddress->text().toStdString(), server.base() + kWgetPath);
+    EXPECT_TRUE(moduleInstallerWindow.downloadButton->isEnabled());
+    moduleInstallerWindow.moduleCombo->setCurrentIndex(0);
+    EXPECT_EQ(moduleInstallerWindow.m_downloadAddress->text().toStdString(), server.base() + kVlcPath);
 }
 
 TEST_F(ModuleInstaller, WithoutAnUpdateServerThereIsNothingToDownload) {
     configure("", "");
     showWith(false, "True");
-    EXPECT_TRUE(form.sEdit1->text().isEmpty());
-    EXPECT_FALSE(form.sButton1->isEnabled());
+    EXPECT_TRUE(moduleInstallerWindow.m_downloadAddress->text().isEmpty());
+    EXPECT_FALSE(moduleInstallerWindow.downloadButton->isEnabled());
 }
 
 class ThrowingLibrary : public PlayerLibrary {
@@ -103,11 +103,11 @@ public:
 
 TEST_F(ModuleInstaller, CheckShowsTheLibraryVersionOrWhyNot) {
     fake.playerLibrary.value = "3.0.18";
-    form.sButton2->click();
-    EXPECT_EQ(form.sLabelFX1->text(), QStringLiteral("Lib version: 3.0.18"));
+    moduleInstallerWindow.checkVersionButton->click();
+    EXPECT_EQ(moduleInstallerWindow.libraryVersionLabel->text(), QStringLiteral("Lib version: 3.0.18"));
     fake.playerLibrary.value = "";
-    form.sButton2->click();
-    EXPECT_EQ(form.sLabelFX1->text(), QStringLiteral("Lib version: Not Found "));
+    moduleInstallerWindow.checkVersionButton->click();
+    EXPECT_EQ(moduleInstallerWindow.libraryVersionLabel->text(), QStringLiteral("Lib version: Not Found "));
 
     const std::pair<std::function<void()>, const char*> failures[] = {
         {[] { throw IoFailure("Access denied"); }, "IO error : Access denied"},
@@ -120,9 +120,9 @@ TEST_F(ModuleInstaller, CheckShowsTheLibraryVersionOrWhyNot) {
         library.fail = fail;
         Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
                           library,      fake.clock,          fake.sound};
-        TForm2 window(platform);
-        window.sButton2->click();
-        EXPECT_EQ(window.sLabelFX1->text(), QString::fromLatin1(text));
+        ModuleInstallerWindow window(platform);
+        window.checkVersionButton->click();
+        EXPECT_EQ(window.libraryVersionLabel->text(), QString::fromLatin1(text));
         EXPECT_TRUE(ui::Dialogs::shown().empty());
     }
 }
@@ -151,7 +151,7 @@ TEST_F(ModuleInstaller, AVerifiedInstallerIsSavedOpenedOnRequestAndTheProgramRes
         download();
 
         EXPECT_TRUE(lockedDuringDownload);
-        EXPECT_TRUE(form.Image1->isVisible());
+        EXPECT_TRUE(moduleInstallerWindow.playerLogoImage->isVisible());
         EXPECT_EQ(read(exe + c.file), kInstaller);
         EXPECT_FALSE(exists(exe + c.file + ".part"));
         ASSERT_EQ(ui::Dialogs::shown().size(), 2u);
@@ -163,11 +163,12 @@ TEST_F(ModuleInstaller, AVerifiedInstallerIsSavedOpenedOnRequestAndTheProgramRes
         EXPECT_EQ(fake.launcher.opened, std::vector<std::string>{exe + c.file});
         EXPECT_EQ(events, std::vector<std::string>{"end"});
         EXPECT_EQ(restarts(), std::vector<std::string>{fake.folders.exeFile});
-        EXPECT_EQ(form.sStatusBar1->panelText(0), QStringLiteral("Download Complete!"));
-        EXPECT_EQ(form.pb->position(), form.pb->maximum());
-        EXPECT_TRUE(form.sButton1->isEnabled());
-        EXPECT_EQ(form.sButton1->text(), QStringLiteral("Download>>"));
-        EXPECT_TRUE(form.sComboBox1->isEnabled());
+        EXPECT_EQ(moduleInstallerWindow.statusBar->panelText(0), QStringLiteral("Download Complete!"));
+        EXPECT_EQ(moduleInstallerWindow.progressGauge->position(),
+                  moduleInstallerWindow.progressGauge->maximum());
+        EXPECT_TRUE(moduleInstallerWindow.downloadButton->isEnabled());
+        EXPECT_EQ(moduleInstallerWindow.downloadButton->text(), QStringLiteral("Download>>"));
+        EXPECT_TRUE(moduleInstallerWindow.moduleCombo->isEnabled());
     }
 }
 
@@ -186,7 +187,7 @@ TEST_F(ModuleInstaller, CancelStillRestartsButOpensNothing) {
 TEST_F(ModuleInstaller, AnotherModuleTextSavesAndOpensNothingButRestarts) {
     serveSigned(kVlcPath, kInstaller);
     showWith(false, "True");
-    form.sComboBox1->setCurrentText(QStringLiteral("vlc-1.0.5"));
+    moduleInstallerWindow.moduleCombo->setCurrentText(QStringLiteral("vlc-1.0.5"));
     ui::Dialogs::setNextAnswer(true);
     download();
     EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe"));
@@ -238,57 +239,9 @@ TEST_F(ModuleInstaller, AnInstallerThatFailsItsChecksIsNeitherSavedNorOpened) {
         EXPECT_TRUE(fake.launcher.opened.empty());
         EXPECT_TRUE(restarts().empty());
         EXPECT_TRUE(events.empty());
-        EXPECT_TRUE(form.sButton1->isEnabled());
-        EXPECT_TRUE(form.sComboBox1->isEnabled());
-        EXPECT_EQ(form.sButton1->text(), QStringLiteral("Download>>"));
-    }
-}
-
-class PlayerDetection : public ModuleInstaller {
-protected:
-    ui::EffectLabel mainLabel;
-};
-
-TEST_F(PlayerDetection, AMissingPlayerOpensTheInstallerOnVlc) {
-    fake.launcher.onPath = {"wget"};
-    fake.playerLibrary.value = "";
-    QString moduleWhileShown;
-    ui::Dialogs::setModalHook([&](QDialog&) { moduleWhileShown = form.sComboBox1->currentText(); });
-    playerDetection(fake.platform, form, mainLabel);
-    EXPECT_EQ(mainLabel.text(), QStringLiteral("Lib version: "));
-    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
-    EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Modal);
-    EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("TForm2"));
-    EXPECT_EQ(moduleWhileShown, QStringLiteral("VLC"));
-}
-
-TEST_F(PlayerDetection, AnInstalledPlayerShowsItsVersionAndNoWindow) {
-    fake.launcher.onPath = {"vlc"};
-    fake.playerLibrary.value = "3.0.18";
-    playerDetection(fake.platform, form, mainLabel);
-    EXPECT_EQ(mainLabel.text(), QStringLiteral("Lib version: 3.0.18"));
-    EXPECT_TRUE(ui::Dialogs::shown().empty());
-}
-
-TEST_F(PlayerDetection, ALibraryFailureIsAMessageAndLeavesTheLabel) {
-    const std::pair<std::function<void()>, const char*> failures[] = {
-        {[] { throw IoFailure("Access denied"); }, "IO error : Access denied"},
-        {[] { throw DivByZeroFailure("Division by zero"); }, "Div by zero error : Division by zero"},
-        {[] { throw Failure("Invalid data type for 'Version'"); }, "Unknown error"},
-    };
-    fake.launcher.onPath = {};
-    for (const auto& [fail, text] : failures) {
-        ui::Dialogs::clearShown();
-        mainLabel.setLabelText(QStringLiteral("before"));
-        ThrowingLibrary library;
-        library.fail = fail;
-        Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
-                          library,      fake.clock,          fake.sound};
-        playerDetection(platform, form, mainLabel);
-        EXPECT_EQ(mainLabel.text(), QStringLiteral("before"));
-        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
-        EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Message);
-        EXPECT_EQ(ui::Dialogs::shown()[0].text, QString::fromLatin1(text));
+        EXPECT_TRUE(moduleInstallerWindow.downloadButton->isEnabled());
+        EXPECT_TRUE(moduleInstallerWindow.moduleCombo->isEnabled());
+        EXPECT_EQ(moduleInstallerWindow.downloadButton->text(), QStringLiteral("Download>>"));
     }
 }
 
@@ -296,18 +249,18 @@ TEST_F(ModuleInstaller, AStalledDownloadCanBeAbandonedByClosingTheWindow) {
     serveSigned(kVlcPath, kInstaller, Reply::Body::Stall);
     showWith(false, "True");
     bool ranDuringDownload = false;
-    QTimer::singleShot(600, &form, [&] {
-        ranDuringDownload = form.downloading();
-        form.close();
+    QTimer::singleShot(600, &moduleInstallerWindow, [&] {
+        ranDuringDownload = moduleInstallerWindow.downloading();
+        moduleInstallerWindow.close();
     });
     download();
     EXPECT_TRUE(ranDuringDownload);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(moduleInstallerWindow.isVisible());
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe"));
     EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe.part"));
     EXPECT_TRUE(restarts().empty());
-    EXPECT_TRUE(form.sComboBox1->isEnabled());
+    EXPECT_TRUE(moduleInstallerWindow.moduleCombo->isEnabled());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "http/client.h"
 #include "ui/gauge.h"
 #include "ui/status_bar.h"
-#include "update/progress.h"
+#include "update/download_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "ui/gauge.h"
 #include "ui/status_bar.h"
-#include "update/unit7.h"
+#include "update/program_update_window.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -56,17 +56,18 @@ protected:
 
     // Clicks "Download>>" through the window's guard, noting what the button
     // showed while the body arrived.
-    void download(TForm7& form) {
-        form.setCloseMainWindow([this] { ++mainWindowClosed; });
-        form.show(); // fetches the features first
+    void download(ProgramUpdateWindow& programUpdateWindow) {
+        programUpdateWindow.setCloseMainWindow([this] { ++mainWindowClosed; });
+        programUpdateWindow.show(); // fetches the features first
         buttonEnabledDuringDownload = false;
-        auto work = form.IdHTTP1.onWork;
-        form.IdHTTP1.onWork = [&, work](http::WorkMode mode, std::int64_t count) {
-            buttonEnabledDuringDownload = buttonEnabledDuringDownload || form.Button1->isEnabled();
+        auto work = programUpdateWindow.httpClient().onWork;
+        programUpdateWindow.httpClient().onWork = [&, work](http::WorkMode mode, std::int64_t count) {
+            buttonEnabledDuringDownload =
+                buttonEnabledDuringDownload || programUpdateWindow.downloadButton->isEnabled();
             if (work)
                 work(mode, count);
         };
-        form.Button1->click();
+        programUpdateWindow.downloadButton->click();
     }
     void expectNothingReplaced(const char* why) {
         SCOPED_TRACE(why);
@@ -89,8 +90,8 @@ TEST_F(Replacement, AVerifiedDownloadTakesTheProgramsPlaceAndRestartsIt) {
         fake.clock.sleeps.clear();
         mainWindowClosed = 0;
         serveSigned(kProgramOnServer, kNewProgram, mode);
-        TForm7 form(fake.platform);
-        download(form);
+        ProgramUpdateWindow programUpdateWindow(fake.platform);
+        download(programUpdateWindow);
 
         EXPECT_TRUE(ui::Dialogs::shown().empty());
         EXPECT_EQ(read(program()), kNewProgram);
@@ -99,10 +100,11 @@ TEST_F(Replacement, AVerifiedDownloadTakesTheProgramsPlaceAndRestartsIt) {
         EXPECT_EQ(fake.launcher.instances, std::vector<std::string>{fake.folders.exeFile});
         EXPECT_EQ(fake.clock.sleeps, std::vector<int>{1500});
         EXPECT_EQ(mainWindowClosed, 1);
-        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(programUpdateWindow.isVisible());
         EXPECT_FALSE(buttonEnabledDuringDownload);
-        EXPECT_EQ(form.sStatusBar1->panelText(0), QStringLiteral("Download Complete"));
-        EXPECT_EQ(form.sGauge1->position(), form.sGauge1->maximum());
+        EXPECT_EQ(programUpdateWindow.statusBar->panelText(0), QStringLiteral("Download Complete"));
+        EXPECT_EQ(programUpdateWindow.progressGauge->position(),
+                  programUpdateWindow.progressGauge->maximum());
     }
 }
 
@@ -161,15 +163,15 @@ TEST_F(Replacement, FailuresReplaceNothingSayWhyAndLeaveTheWindowUsable) {
         server.serve(kProgramOnServer + ".sig", Reply{"404 Not Found", "gone"});
         c.arrange();
         ui::Dialogs::clearShown();
-        TForm7 form(fake.platform);
-        download(form);
+        ProgramUpdateWindow programUpdateWindow(fake.platform);
+        download(programUpdateWindow);
 
         expectNothingReplaced(c.name);
         const auto errors = shownOf(ui::DialogKind::Error);
         ASSERT_EQ(errors.size(), 1u) << c.name;
         EXPECT_TRUE(errors[0].text.contains(QString::fromLatin1(c.message))) << errors[0].text.toStdString();
-        EXPECT_TRUE(form.Button1->isEnabled()) << c.name;
-        EXPECT_TRUE(form.isVisible()) << c.name;
+        EXPECT_TRUE(programUpdateWindow.downloadButton->isEnabled()) << c.name;
+        EXPECT_TRUE(programUpdateWindow.isVisible()) << c.name;
     }
 }
 
@@ -177,12 +179,12 @@ TEST_F(Replacement, AFolderThatCannotTakeTheDownloadChangesNothing) {
     QDir(QString::fromStdString(exe + "upd")).removeRecursively();
     write(exe + "upd", "a file where the folder belongs");
     serveSigned(kProgramOnServer, kNewProgram);
-    TForm7 form(fake.platform);
-    download(form);
+    ProgramUpdateWindow programUpdateWindow(fake.platform);
+    download(programUpdateWindow);
     EXPECT_EQ(read(program()), "old program");
     EXPECT_TRUE(fake.launcher.instances.empty());
     EXPECT_EQ(shownOf(ui::DialogKind::Error).size(), 1u);
-    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_TRUE(programUpdateWindow.downloadButton->isEnabled());
 }
 
 TEST_F(Replacement, AProgramThatCannotBeWrittenIsPutBackAsItWas) {
@@ -191,8 +193,8 @@ TEST_F(Replacement, AProgramThatCannotBeWrittenIsPutBackAsItWas) {
     Platform platform{fake.folders,       files,      fake.processes, fake.launcher,
                       fake.playerLibrary, fake.clock, fake.sound};
     serveSigned(kProgramOnServer, kNewProgram);
-    TForm7 form(platform);
-    download(form);
+    ProgramUpdateWindow programUpdateWindow(platform);
+    download(programUpdateWindow);
     EXPECT_EQ(read(program()), "old program");
     EXPECT_FALSE(exists(program() + ".bak"));
     EXPECT_TRUE(fake.launcher.instances.empty());
@@ -205,8 +207,8 @@ TEST_F(Replacement, AProgramThatCannotBeWrittenIsPutBackAsItWas) {
 TEST_F(Replacement, AnOldBackupIsReplacedAndRemoved) {
     write(program() + ".bak", "backup of an earlier replacement");
     serveSigned(kProgramOnServer, kNewProgram);
-    TForm7 form(fake.platform);
-    download(form);
+    ProgramUpdateWindow programUpdateWindow(fake.platform);
+    download(programUpdateWindow);
     EXPECT_EQ(read(program()), kNewProgram);
     EXPECT_FALSE(exists(program() + ".bak"));
     EXPECT_EQ(fake.launcher.instances.size(), 1u);
@@ -217,8 +219,8 @@ TEST_F(Replacement, AProgramRunningUnderAnotherNameGetsTheNewVersionBesideIt) {
     fake.folders.exeFile = exe + "velmora-dev";
     write(fake.folders.exeFile, "running program");
     serveSigned(kProgramOnServer, kNewProgram);
-    TForm7 form(fake.platform);
-    download(form);
+    ProgramUpdateWindow programUpdateWindow(fake.platform);
+    download(programUpdateWindow);
     EXPECT_EQ(read(program()), kNewProgram);
     EXPECT_EQ(read(fake.folders.exeFile), "running program");
     EXPECT_EQ(fake.launcher.instances, std::vector<std::string>{fake.folders.exeFile});
@@ -226,21 +228,21 @@ TEST_F(Replacement, AProgramRunningUnderAnotherNameGetsTheNewVersionBesideIt) {
 
 TEST_F(Replacement, AStalledDownloadKeepsTheWindowResponsiveAndClosingItAbandonsTheDownload) {
     serveSigned(kProgramOnServer, kNewProgram, Reply::Body::Stall);
-    TForm7 form(fake.platform);
+    ProgramUpdateWindow programUpdateWindow(fake.platform);
     bool ranDuringDownload = false;
     bool buttonEnabled = true;
-    QTimer::singleShot(600, &form, [&] {
-        ranDuringDownload = form.downloading();
-        buttonEnabled = form.Button1->isEnabled();
-        form.close();
+    QTimer::singleShot(600, &programUpdateWindow, [&] {
+        ranDuringDownload = programUpdateWindow.downloading();
+        buttonEnabled = programUpdateWindow.downloadButton->isEnabled();
+        programUpdateWindow.close();
     });
-    download(form);
+    download(programUpdateWindow);
     EXPECT_TRUE(ranDuringDownload);
     EXPECT_FALSE(buttonEnabled);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(programUpdateWindow.isVisible());
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     expectNothingReplaced("stalled");
-    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_TRUE(programUpdateWindow.downloadButton->isEnabled());
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 
 #include "update_fixture.h"
 
-#include "update/unit2.h"
-#include "update/unit7.h"
+#include "update/module_installer_window.h"
+#include "update/program_update_window.h"
 #include "update/update_check.h"
 
 #include <QComboBox>
@@ -56,13 +56,17 @@ protected:
         write(exe + kProgram, "old program");
     }
     void check() {
-        form7.setCloseMainWindow([this] { ++mainWindowClosed; });
-        updateCheck(fake.platform, mainClient, QStringLiteral("v3.0 Build 21042010"), form7);
+        programUpdateWindow.setCloseMainWindow([this] { ++mainWindowClosed; });
+        offer(programUpdateWindow, "v3.0 Build 21042010");
+    }
+    // The check as the start-up makes it, its result shown by `window`.
+    void offer(ProgramUpdateWindow& window, const std::string& programVersion) {
+        window.offerUpdate(update::checkForUpdate(fake.platform, mainClient, programVersion));
     }
 
     std::unique_ptr<Simulator> sim;
     http::Client mainClient;
-    TForm7 form7{fake.platform};
+    ProgramUpdateWindow programUpdateWindow{fake.platform};
     int mainWindowClosed = 0;
 };
 
@@ -77,8 +81,8 @@ TEST_F(WithSimulator, ANewVersionIsOfferedDownloadedAndPutInPlace) {
     start({QStringLiteral("--update-version"), QStringLiteral("v3.0 Build 21042010\n")});
     QString features;
     ui::Dialogs::setModalHook([&](QDialog&) {
-        features = form7.sMemo1->toPlainText();
-        form7.Button1->click();
+        features = programUpdateWindow.featuresText->toPlainText();
+        programUpdateWindow.downloadButton->click();
     });
     check();
     EXPECT_EQ(fake.sound.played, 1);
@@ -94,8 +98,8 @@ TEST_F(WithSimulator, ANewVersionIsOfferedDownloadedAndPutInPlace) {
 
     // The next start removes the copy that the replacement left in "upd".
     ASSERT_TRUE(exists(exe + "upd/" + kProgram));
-    TForm7 next(fake.platform);
-    updateCheck(fake.platform, mainClient, QStringLiteral("v3.0 Build 21042010\n"), next);
+    ProgramUpdateWindow next(fake.platform);
+    offer(next, "v3.0 Build 21042010\n");
     EXPECT_FALSE(exists(exe + "upd/" + kProgram));
 }
 
@@ -106,10 +110,10 @@ TEST_F(WithSimulator, FaultsOfTheServerReplaceNothing) {
         fake.launcher.instances.clear();
         start({QStringLiteral("--update-version"), QStringLiteral("v3.1"), QStringLiteral("--update-fault"),
                QString::fromLatin1(fault)});
-        TForm7 window(fake.platform);
+        ProgramUpdateWindow window(fake.platform);
         window.setCloseMainWindow([this] { ++mainWindowClosed; });
-        ui::Dialogs::setModalHook([&](QDialog&) { window.Button1->click(); });
-        updateCheck(fake.platform, mainClient, QStringLiteral("v3.0 Build 21042010"), window);
+        ui::Dialogs::setModalHook([&](QDialog&) { window.downloadButton->click(); });
+        offer(window, "v3.0 Build 21042010");
         EXPECT_EQ(read(exe + kProgram), "old program");
         EXPECT_FALSE(exists(exe + kProgram + ".bak"));
         EXPECT_TRUE(fake.launcher.instances.empty());
@@ -122,15 +126,15 @@ TEST_F(WithSimulator, TheModuleInstallerFetchesAVerifiedInstallerAndRestarts) {
     start({});
     QLineEdit programFiles{QStringLiteral("/usr")};
     QLineEdit wgetFlag{QStringLiteral("False")};
-    TForm2 form2(fake.platform);
-    form2.attach(&programFiles, &wgetFlag);
+    ModuleInstallerWindow moduleInstallerWindow(fake.platform);
+    moduleInstallerWindow.attach(&programFiles, &wgetFlag);
     bool ended = false;
-    form2.setEndProgram([&] { ended = true; });
+    moduleInstallerWindow.setEndProgram([&] { ended = true; });
     fake.launcher.onPath = {"vlc"};
-    form2.show();
-    ASSERT_EQ(form2.sComboBox1->currentText(), QStringLiteral("WGET"));
+    moduleInstallerWindow.show();
+    ASSERT_EQ(moduleInstallerWindow.moduleCombo->currentText(), QStringLiteral("WGET"));
     ui::Dialogs::setNextAnswer(true);
-    form2.sButton1->click();
+    moduleInstallerWindow.downloadButton->click();
     EXPECT_EQ(read(exe + "wget-1.11.4-1-setup.exe").substr(0, 30), "MZ recorder installer stand-in");
     EXPECT_EQ(fake.launcher.opened, std::vector<std::string>{exe + "wget-1.11.4-1-setup.exe"});
     EXPECT_TRUE(ended);

@@ -2,7 +2,7 @@
 
 #include "update/chime.h"
 #include "update/cp1256.h"
-#include "update/unit7.h"
+#include "update/program_update_window.h"
 #include "update/update_check.h"
 
 #include <QLabel>
@@ -18,10 +18,14 @@ const QString kCurrent = QStringLiteral("v3.0 Build 21042010");
 class UpdateCheck : public UpdateFixture {
 protected:
     UpdateCheck() { configure(); }
-    void run() { updateCheck(fake.platform, mainClient, kCurrent, form7); }
+    void run() { offer(programUpdateWindow); }
+    // The check as the start-up makes it, its result shown by `window`.
+    void offer(ProgramUpdateWindow& window) {
+        window.offerUpdate(update::checkForUpdate(fake.platform, mainClient, ui::toBytes(kCurrent)));
+    }
 
     http::Client mainClient;
-    TForm7 form7{fake.platform};
+    ProgramUpdateWindow programUpdateWindow{fake.platform};
 };
 
 TEST_F(UpdateCheck, TheSameVersionPlaysNothingAndShowsNothing) {
@@ -29,7 +33,7 @@ TEST_F(UpdateCheck, TheSameVersionPlaysNothingAndShowsNothing) {
     run();
     EXPECT_EQ(fake.sound.played, 0);
     EXPECT_TRUE(ui::Dialogs::shown().empty());
-    EXPECT_EQ(form7.Label2->text(), kCurrent);
+    EXPECT_EQ(programUpdateWindow.serverVersionLabel->text(), kCurrent);
     EXPECT_EQ(server.requests(), std::vector<std::string>{kFolder + "version.vrs"});
 }
 
@@ -47,16 +51,16 @@ TEST_F(UpdateCheck, AnyDifferenceOffersTheUpdateWithChimeAndFeatures) {
         fake.sound.played = 0;
         server.serve(kFolder + "version.vrs", version);
         server.serve(kFolder + "features.fts", "Faster start\r\nNew channels");
-        TForm7 window(fake.platform);
+        ProgramUpdateWindow window(fake.platform);
         QString memoWhileShown;
-        ui::Dialogs::setModalHook([&](QDialog&) { memoWhileShown = window.sMemo1->toPlainText(); });
-        updateCheck(fake.platform, mainClient, kCurrent, window);
+        ui::Dialogs::setModalHook([&](QDialog&) { memoWhileShown = window.featuresText->toPlainText(); });
+        offer(window);
 
         EXPECT_EQ(fake.sound.played, 1);
         EXPECT_EQ(fake.sound.lastSize, 44u + 92160u);
         ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
         EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Modal);
-        EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("TForm7"));
+        EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("ProgramUpdateWindow"));
         EXPECT_EQ(window.serverVersion(), version);
         EXPECT_EQ(memoWhileShown, QStringLiteral("Faster start\nNew channels\n"));
     }
@@ -67,7 +71,7 @@ TEST_F(UpdateCheck, FeatureTextIsShownInTheArabicCodePage) {
     // "Salam" in Arabic letters, then a line with bytes that differ from Latin-1.
     server.serve(kFolder + "features.fts", "\xD3\xE1\xC7\xE3\r\n\x80\x81\xFF");
     run();
-    EXPECT_EQ(form7.sMemo1->toPlainText(),
+    EXPECT_EQ(programUpdateWindow.featuresText->toPlainText(),
               QString::fromUtf16(u"\u0633\u0644\u0627\u0645\n\u20AC\u067E\u06D2\n"));
 }
 
@@ -79,40 +83,40 @@ TEST_F(UpdateCheck, FeatureTextOfAnyBytesIsShownWholeAndVersionOfAnyBytesIsKept)
     server.serve(kFolder + "version.vrs", bigVersion);
     server.serve(kFolder + "features.fts", everyByte + everyByte);
     run();
-    EXPECT_EQ(form7.serverVersion(), bigVersion);
+    EXPECT_EQ(programUpdateWindow.serverVersion(), bigVersion);
     EXPECT_EQ(fake.sound.played, 1);
-    const QString memo = form7.sMemo1->toPlainText();
+    const QString features = programUpdateWindow.featuresText->toPlainText();
     // One character per byte (CR LF pairs become one line break), then the closing line break.
-    EXPECT_EQ(memo.size(), 2 * 256 + 1);
-    EXPECT_EQ(memo.at(0xC7), QChar(0x0627));
-    EXPECT_EQ(memo.at(256 + 0x80), QChar(0x20AC));
+    EXPECT_EQ(features.size(), 2 * 256 + 1);
+    EXPECT_EQ(features.at(0xC7), QChar(0x0627));
+    EXPECT_EQ(features.at(256 + 0x80), QChar(0x20AC));
     // The window keeps a usable size whatever the version's length.
-    EXPECT_LT(form7.sizeHint().width(), 1200);
+    EXPECT_LT(programUpdateWindow.sizeHint().width(), 1200);
 }
 
-TEST_F(UpdateCheck, TheWindowOpensWithAnEmptyMemoWhenTheFeaturesCannotBeFetched) {
+TEST_F(UpdateCheck, TheWindowOpensWithAnEmptyFeatureTextWhenTheFeaturesCannotBeFetched) {
     server.serve(kFolder + "version.vrs", "v3.1");
     run();
     const auto errors = shownOf(ui::DialogKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, QStringLiteral("HTTP/1.1 404 Not Found."));
     EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
-    EXPECT_TRUE(form7.sMemo1->toPlainText().isEmpty());
+    EXPECT_TRUE(programUpdateWindow.featuresText->toPlainText().isEmpty());
 }
 
 TEST_F(UpdateCheck, ClosingTheWindowAbandonsFeaturesThatDoNotArrive) {
     server.serve(kFolder + "version.vrs", "v3.1");
     server.serve(kFolder + "features.fts", Reply{"200 OK", std::string(10000, 'f'), Reply::Body::Stall});
     bool closedWhileWaiting = false;
-    QTimer::singleShot(600, &form7, [&] {
-        closedWhileWaiting = form7.isVisible();
-        form7.close();
+    QTimer::singleShot(600, &programUpdateWindow, [&] {
+        closedWhileWaiting = programUpdateWindow.isVisible();
+        programUpdateWindow.close();
     });
     run();
     EXPECT_TRUE(closedWhileWaiting);
     EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
     EXPECT_TRUE(shownOf(ui::DialogKind::Error).empty());
-    EXPECT_TRUE(form7.sMemo1->toPlainText().isEmpty());
+    EXPECT_TRUE(programUpdateWindow.featuresText->toPlainText().isEmpty());
 }
 
 TEST_F(UpdateCheck, AFailedVersionRequestSaysErrorAndOffersNothing) {
@@ -127,10 +131,48 @@ TEST_F(UpdateCheck, AFailedVersionRequestSaysErrorAndOffersNothing) {
 
     run();
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
-    EXPECT_TRUE(ui::Dialogs::shown()[0].text.startsWith(QStringLiteral("ERROR: ")))
-        << ui::Dialogs::shown()[0].text.toStdString();
-    EXPECT_GT(ui::Dialogs::shown()[0].text.size(), 7);
+    EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Message);
+    EXPECT_EQ(ui::Dialogs::shown()[0].text,
+              QStringLiteral("ERROR: Socket Error # 10061\r\nConnection refused."));
     EXPECT_EQ(fake.sound.played, 0);
+}
+
+// The start-up shows the check's result; the check itself plays and shows nothing.
+TEST_F(UpdateCheck, ReturnsWhatItFoundAndShowsNothing) {
+    using Found = update::UpdateCheckResult::Found;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Found found;
+        std::string serverVersion;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"no server", [&] { configure("", ""); }, Found::NoServer, "", ""},
+        {"same version", [&] { server.serve(kFolder + "version.vrs", "v3.0 Build 21042010"); },
+         Found::SameVersion, "v3.0 Build 21042010", ""},
+        {"other version", [&] { server.serve(kFolder + "version.vrs", "v3.0 Build 21042010\r\n"); },
+         Found::NewVersion, "v3.0 Build 21042010\r\n", ""},
+        {"failed request",
+         [&] {
+             server.serve(kFolder + "version.vrs", Reply{"404 Not Found", "gone"});
+         },
+         Found::Failure, "", "HTTP/1.1 404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure();
+        c.arrange();
+        const update::UpdateCheckResult result =
+            update::checkForUpdate(fake.platform, mainClient, "v3.0 Build 21042010");
+        EXPECT_EQ(result.found, c.found);
+        EXPECT_EQ(result.serverVersion, c.serverVersion);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(fake.sound.played, 0);
+        EXPECT_TRUE(ui::Dialogs::shown().empty());
+        EXPECT_EQ(programUpdateWindow.serverVersionLabel->text(),
+                  QStringLiteral("-----------------------------"));
+    }
 }
 
 TEST_F(UpdateCheck, PreparesItsFoldersAndRemovesTheLeftoverDownloadFirst) {
@@ -166,14 +208,14 @@ TEST_F(UpdateCheck, ClosingTheWindowRemovesALeftoverBackupAndKeepsTheProgram) {
     server.serve(kFolder + "version.vrs", "v3.1");
     run();
     EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
-    EXPECT_FALSE(form7.isVisible());
+    EXPECT_FALSE(programUpdateWindow.isVisible());
     EXPECT_FALSE(exists(exe + kProgram + ".bak"));
     EXPECT_EQ(read(exe + kProgram), "running program");
     EXPECT_TRUE(fake.launcher.instances.empty());
 }
 
 TEST(Chime, IsTheCommittedWaveThatItsScriptMakes) {
-    const std::string_view wave = update::sound3Wave();
+    const std::string_view wave = update::chimeWave();
     ASSERT_EQ(wave.size(), 44u + 92160u);
     EXPECT_EQ(wave.substr(0, 4), "RIFF");
     EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
@@ -196,7 +238,7 @@ TEST(Chime, IsTheCommittedWaveThatItsScriptMakes) {
     QFile file(made);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().toStdString() == wave)
-        << "data/sound/sound3.wav differs from what make-chime makes";
+        << "data/sound/chime.wav differs from what make-chime makes";
 }
 
 TEST(Windows1256, MapsEveryByteToOneCharacter) {

@@ -18,6 +18,7 @@ Service tv(const char* name, int sid, int tsid, int onid, const char* ns, int pm
 
 Lineup makeLineup() {
     Lineup l;
+    using G = std::vector<Programme>;
     l.services = {
         tv("Das Erste", 0x6dca, 0x44d, 1, "c00000", 0x64, 0xa2, 0x58),
         tv("ZDF", 0x6d66, 0x437, 1, "c00000", 0x65, 0x6e, 0x78),
@@ -31,6 +32,50 @@ Lineup makeLineup() {
            "c00000", 0x69, 0xaa, 0x60),
         tv("Sport 1", 0x3a9c, 0x3fb, 1, "c00000", 0x6a, 0xac, 0x62),
         Service{"Radio Velmora FM", reference(2, 0x6dd1, 0x44d, 1, "c00000"), true, 0x6b, 0, 0x64, 0x1ff},
+    };
+    l.services[0].guide = G{
+        {"Tagesschau", "Nachrichten aus dem In- und Ausland.", 15},
+        {"Tatort", "Kriminalfilm. Die Kommissare ermitteln im Fall \"Schattenland\".\nMit Ulrike Folkerts.",
+         90},
+        {"Tagesthemen", "Mit Wetter und Sport.", 30},
+        {"Sportschau", "", 45},
+    };
+    l.services[1].guide = G{
+        {"heute", "", 15},
+        {"Der Bergdoktor", "Arztserie: Martin Gruber & seine Patienten.", 45},
+        {"Markus Lanz",
+         "Gespr\xc3\xa4"
+         "che \xc3\xbc"
+         "ber Politik & Gesellschaft.",
+         60},
+        {"heute journal", "", 30},
+        {"Tom & Jerry", "Zeichentrick.", 30},
+    };
+    l.services[2].guide = G{
+        {"Journal t\xc3\xa9l\xc3\xa9vis\xc3\xa9", "", 30},
+        {"Des chiffres & des lettres", "Jeu.", 45},
+        {"M\xc3\xa9t\xc3\xa9o", "", 15},
+        {"Cin\xc3\xa9ma : \xc2\xab Les Mis\xc3\xa9rables \xc2\xbb",
+         "Drame, 1958. \xe2\x80\x9e\xc3\x9c"
+         "bersee\xe2\x80\x9c-Fassung.",
+         90},
+    };
+    l.services[3].guide = G{
+        {"Headlines <live>", "The stories of the hour.", 30},
+        {"Markets > Close", "Shares, bonds & currencies.", 30},
+    };
+    l.services[4].guide = G{
+        {"Q&A: \"Ask the Editor\"", "Viewers' questions, answered live.", 60},
+        {"World Report", "", 60},
+    };
+    l.services[5].guide = G{
+        {"Secrets of the Deep Ocean: Creatures of the Abyss and the Scientists Who Follow Them Down",
+         "Part 1 of 6. Submersibles reach the ocean floor.", 60},
+        {"Mountains", "", 60},
+    };
+    l.services[7].guide = G{
+        {"Nachtexpress", "Musik & Nachrichten.", 120},
+        {"Jazz & Blues", "", 120},
     };
     auto bouquet = [](const char* name, const char* file, std::vector<int> services) {
         return Bouquet{name,

@@ -92,6 +92,15 @@ std::string applySetting(Behaviour& b, const std::string& name, const std::strin
                 return "update_fault takes stall, truncate, badsig or missing, each optionally :FILE";
             b.updateFaults.push_back(fault);
         }
+    } else if (name == "now_next") {
+        if (!parseFlag(value, b.nowNext))
+            return "now_next takes 1 or 0";
+    } else if (name == "guide_time") {
+        std::int64_t seconds = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (ec != std::errc{} || end != value.data() + value.size() || seconds < 0 || seconds > 253402300799)
+            return "guide_time takes seconds since 1970 (0: the real clock)";
+        b.guideTime = seconds;
     } else {
         return "unknown setting " + name;
     }
@@ -158,6 +167,12 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             error = applySetting(o.behaviour, "close_early", hasValue ? value : "request");
         } else if (arg == "--trailing-newline") {
             error = applySetting(o.behaviour, "trailing_newline", hasValue ? value : "getcurrent");
+        } else if (arg == "--no-now-next") {
+            o.behaviour.nowNext = false;
+        } else if (arg == "--guide-time") {
+            if (!need())
+                return fail("--guide-time takes seconds since 1970");
+            error = applySetting(o.behaviour, "guide_time", value);
         } else if (arg == "--no-service") {
             o.noService = true;
         } else if (arg == "--update-dir") {
@@ -227,6 +242,9 @@ Receiver:
                          end answers with a line feed; PAGES: getcurrent (default),
                          version, m3u, separated by commas
   --no-service           start with no service running (/channels/getcurrent: -1)
+  --no-now-next          answer /xml/currentservicedata with 404, as older images do
+  --guide-time N         the guide's clock stands at N seconds since 1970 (UTC)
+                         instead of running with the real one
   --stream-file FILE     loop this transport stream instead of the built-in one
   --stream-rate N        stream N bytes per second (0: as fast as the client reads;
                          default: the file's own rate)
@@ -246,7 +264,8 @@ Update server (files under /_Brivolt/DMB/VelmoraUltraLight/):
 Control path (no credentials; the token comes from the JSON line):
   GET /_sim/<token>/set?name=value&...   names: web_lock, password, version_text,
       old_image, slow_ms, close_early, trailing_newline, update_version,
-      update_fault (comma-separated list, empty clears), service (a service
+      update_fault (comma-separated list, empty clears), now_next (1/0),
+      guide_time (seconds since 1970; 0: the real clock), service (a service
       reference, or none)
   GET /_sim/<token>/state                the settings, the current service and the
                                          number of running streams as JSON

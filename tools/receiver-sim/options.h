@@ -2,6 +2,7 @@
 
 // Command line and run-time settings of the simulator.
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct Behaviour {
     std::set<std::string> trailingNewline; // "getcurrent", "version", "m3u"
     std::string updateVersion = "v3.0 Build 21042010";
     std::vector<UpdateFault> updateFaults;
+    bool nowNext = true;        // false: /xml/currentservicedata answers 404, as older images do
+    std::int64_t guideTime = 0; // the guide's clock, seconds since 1970 (UTC); 0: the real clock
 };
 
 struct Options {
@@ -52,7 +55,7 @@ std::string usage(const std::string& program);
 
 // Applies one setting by name ("web_lock", "password", "version_text",
 // "old_image", "slow_ms", "close_early", "trailing_newline", "update_version",
-// "update_fault"), as the command line and the control path both do. Returns
+// "update_fault", "now_next", "guide_time"), as the command line and the control path both do. Returns
 // an error text, or empty when applied.
 std::string applySetting(Behaviour& behaviour, const std::string& name, const std::string& value);
 

@@ -3,6 +3,7 @@
 #include "embedded.h"
 #include "lineup.h"
 #include "net.h"
+#include "now_next.h"
 #include "ts.h"
 #include "update_files.h"
 #include "zap_page.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -223,7 +225,8 @@ struct Simulator::Impl {
         }
         auto query = parseQuery(request.query);
         bool known = path == "/version" || path == "/channels/getcurrent" || path == "/video.m3u" ||
-                     path == "/cgi-bin/zapTo" || (path == "/body" && query["mode"] == "zap");
+                     path == "/cgi-bin/zapTo" || (path == "/body" && query["mode"] == "zap") ||
+                     (path == "/xml/currentservicedata" && b.nowNext);
         if (!known)
             return errorPage(404);
         if (request.method != "GET")
@@ -240,6 +243,14 @@ struct Simulator::Impl {
             std::lock_guard lock(mutex);
             std::string name = current < 0 ? "-1" : lineup.services[static_cast<std::size_t>(current)].name;
             return page("text/plain; charset=utf-8", name + newline("getcurrent"));
+        }
+        if (path == "/xml/currentservicedata") {
+            const std::int64_t now =
+                b.guideTime > 0 ? b.guideTime : static_cast<std::int64_t>(std::time(nullptr));
+            std::lock_guard lock(mutex);
+            const Service* service =
+                current < 0 ? nullptr : &lineup.services[static_cast<std::size_t>(current)];
+            return page("text/xml; charset=utf-8", currentServiceData(service, now));
         }
         if (path == "/video.m3u") {
             ++generation; // a new playlist stops the running stream
@@ -316,7 +327,9 @@ struct Simulator::Impl {
                ",\"version_text\":" + jsonString(b.versionText) + ",\"slow_ms\":" + std::to_string(b.slowMs) +
                ",\"close_early\":\"" + close + "\",\"trailing_newline\":" + jsonString(newlines) +
                ",\"update_version\":" + jsonString(b.updateVersion) +
-               ",\"update_faults\":" + std::to_string(b.updateFaults.size()) + ",\"service\":" +
+               ",\"update_faults\":" + std::to_string(b.updateFaults.size()) +
+               ",\"now_next\":" + (b.nowNext ? "true" : "false") +
+               ",\"guide_time\":" + std::to_string(b.guideTime) + ",\"service\":" +
                (current < 0 ? std::string("null")
                             : jsonString(lineup.services[static_cast<std::size_t>(current)].reference)) +
                ",\"streams_cut\":" + std::to_string(generation.load()) +

@@ -18,19 +18,17 @@ QStringList aboutCredits();
 // The About window: title, the program's version and the scrolling credits.
 // It lives for the whole run; closing it only hides it, and the credits keep
 // scrolling while it is hidden.
-class TForm8 : public QDialog {
+class AboutWindow : public QDialog {
     Q_OBJECT
 public:
-    // `currentupd` is the main window's version holder, read at each showing.
-    explicit TForm8(QLineEdit& currentupd, QWidget* parent = nullptr);
+    // `programVersion` is the main window's version holder, read at each showing.
+    explicit AboutWindow(QLineEdit& programVersion, QWidget* parent = nullptr);
 
-    void FormShow();
-    void FormClick();
-    void LMDScrollText1Click();
+    void showVersionAndCredits();
 
-    ui::EffectLabel* sLabelFX1 = nullptr;
-    QLabel* LMDLabelFill1 = nullptr;
-    ui::ScrollText* LMDScrollText1 = nullptr;
+    ui::EffectLabel* titleLabel = nullptr;
+    QLabel* versionLabel = nullptr;
+    ui::ScrollText* creditsText = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,7 +36,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QLineEdit& m_currentupd;
+    QLineEdit& m_programVersion;
 };
 
 } // namespace velmora

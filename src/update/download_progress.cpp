@@ -1,4 +1,4 @@
-#include "update/progress.h"
+#include "update/download_progress.h"
 
 #include "ui/gauge.h"
 #include "ui/status_bar.h"

@@ -1,4 +1,4 @@
-#include "about/unit8.h"
+#include "about/about_window.h"
 
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
@@ -40,10 +40,10 @@ QStringList aboutCredits() {
     };
 }
 
-TForm8::TForm8(QLineEdit& currentupd, QWidget* parent)
+AboutWindow::AboutWindow(QLineEdit& programVersion, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_currentupd(currentupd) {
-    setObjectName(QStringLiteral("TForm8"));
+    , m_programVersion(programVersion) {
+    setObjectName(QStringLiteral("AboutWindow"));
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
@@ -51,68 +51,59 @@ TForm8::TForm8(QLineEdit& currentupd, QWidget* parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
 
-    sLabelFX1 = new ui::EffectLabel(this);
-    sLabelFX1->setObjectName(QStringLiteral("sLabelFX1"));
-    QFont title = sLabelFX1->font();
+    titleLabel = new ui::EffectLabel(this);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    QFont title = titleLabel->font();
     title.setBold(true);
     title.setItalic(true);
     title.setPixelSize(19);
-    sLabelFX1->setFont(title);
-    QPalette white = sLabelFX1->palette();
+    titleLabel->setFont(title);
+    QPalette white = titleLabel->palette();
     white.setColor(QPalette::WindowText, Qt::white);
-    sLabelFX1->setPalette(white);
-    sLabelFX1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    sLabelFX1->setLabelText(QStringLiteral("DreamBox\nVelmora Player PluS Ultra Light Edition"));
-    sLabelFX1->setGeometry(8, 6, kWidth - 16, 50);
+    titleLabel->setPalette(white);
+    titleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    titleLabel->setLabelText(QStringLiteral("DreamBox\nVelmora Player PluS Ultra Light Edition"));
+    titleLabel->setGeometry(8, 6, kWidth - 16, 50);
 
-    LMDLabelFill1 = new QLabel(this);
-    LMDLabelFill1->setObjectName(QStringLiteral("LMDLabelFill1"));
-    QFont version = LMDLabelFill1->font();
+    versionLabel = new QLabel(this);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    QFont version = versionLabel->font();
     version.setBold(true);
-    LMDLabelFill1->setFont(version);
-    QPalette orange = LMDLabelFill1->palette();
+    versionLabel->setFont(version);
+    QPalette orange = versionLabel->palette();
     orange.setColor(QPalette::WindowText, QColor(255, 140, 0));
-    LMDLabelFill1->setPalette(orange);
-    LMDLabelFill1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LMDLabelFill1->setGeometry(kWidth - 230, 56, 200, 18);
+    versionLabel->setPalette(orange);
+    versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    versionLabel->setGeometry(kWidth - 230, 56, 200, 18);
 
-    LMDScrollText1 = new ui::ScrollText(this);
-    LMDScrollText1->setObjectName(QStringLiteral("LMDScrollText1"));
-    LMDScrollText1->setTextColor(Qt::yellow);
-    LMDScrollText1->setLines(aboutCredits());
-    LMDScrollText1->setGeometry(0, kScrollTop, kWidth, kHeight - kScrollTop);
+    creditsText = new ui::ScrollText(this);
+    creditsText->setObjectName(QStringLiteral("creditsText"));
+    creditsText->setTextColor(Qt::yellow);
+    creditsText->setLines(aboutCredits());
+    creditsText->setGeometry(0, kScrollTop, kWidth, kHeight - kScrollTop);
 
     // A click on a label belongs to the label and closes nothing.
-    sLabelFX1->setAttribute(Qt::WA_NoMousePropagation);
-    LMDLabelFill1->setAttribute(Qt::WA_NoMousePropagation);
+    titleLabel->setAttribute(Qt::WA_NoMousePropagation);
+    versionLabel->setAttribute(Qt::WA_NoMousePropagation);
 
-    connect(LMDScrollText1, &ui::ScrollText::clicked, this,
-            [this] { ui::guarded([this] { LMDScrollText1Click(); }); });
+    connect(creditsText, &ui::ScrollText::clicked, this, &QDialog::close);
 }
 
-void TForm8::FormShow() {
-    LMDLabelFill1->setText(m_currentupd.text());
-    LMDScrollText1->setScrolling(true);
+void AboutWindow::showVersionAndCredits() {
+    versionLabel->setText(m_programVersion.text());
+    creditsText->setScrolling(true);
 }
 
-void TForm8::FormClick() {
-    close();
-}
-
-void TForm8::LMDScrollText1Click() {
-    close();
-}
-
-void TForm8::showEvent(QShowEvent* event) {
+void AboutWindow::showEvent(QShowEvent* event) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     QDialog::showEvent(event);
-    ui::guarded([this] { FormShow(); });
+    ui::guarded([this] { showVersionAndCredits(); });
 }
 
-void TForm8::mousePressEvent(QMouseEvent* event) {
+void AboutWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         event->accept();
         return;
@@ -120,10 +111,10 @@ void TForm8::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-void TForm8::mouseReleaseEvent(QMouseEvent* event) {
+void AboutWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         event->accept();
-        ui::guarded([this] { FormClick(); });
+        close();
         return;
     }
     QDialog::mouseReleaseEvent(event);

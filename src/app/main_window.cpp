@@ -1,0 +1,505 @@
+// The main window: its controls, their initial state, the event plumbing and
+// the small handlers (keys, hints, the buttons that open the other windows).
+#include "app/main_window.h"
+
+#include "about/about_window.h"
+#include "parental/parental_lock_window.h"
+#include "platform/ini.h"
+#include "receiver/channel_view.h"
+#include "receiver/guide_line.h"
+#include "settings/settings_window.h"
+#include "ui/blinking_label.h"
+#include "ui/dialogs.h"
+#include "ui/effect_label.h"
+#include "ui/status_bar.h"
+#include "update/module_installer_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+namespace velmora {
+
+namespace {
+
+// The home page's path on the update server.
+constexpr const char* kHomePagePath = "/forumdisplay.php?f=70";
+
+const QColor kAccent(0x1f, 0x6f, 0xb5);
+const QColor kAccentDark(0x10, 0x3a, 0x63);
+
+QString tr8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Pictures are drawn here rather than shipped: they stay sharp and need no files.
+QPixmap logoPicture(int w, int h, const QString& text, int pointSize) {
+    QPixmap pm(w, h);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, kAccent.lighter(130));
+    g.setColorAt(1, kAccentDark);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 6, 6);
+    p.fillPath(rounded, g);
+    QFont f = QApplication::font();
+    f.setBold(true);
+    f.setPointSize(pointSize);
+    p.setFont(f);
+    p.setPen(QColor(0, 0, 0, 90));
+    p.drawText(QRect(1, 1, w, h), Qt::AlignCenter, text);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, text);
+    return pm;
+}
+
+enum class Glyph { Home, Lock, Stop, Warning };
+
+QIcon glyphIcon(Glyph glyph) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (glyph) {
+    case Glyph::Home: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        QPolygonF roof({QPointF(10, 2), QPointF(19, 10), QPointF(1, 10)});
+        p.drawPolygon(roof);
+        p.drawRect(QRectF(4, 10, 12, 8));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8.5, 13, 3, 5));
+        break;
+    }
+    case Glyph::Lock:
+        p.setPen(QPen(kAccentDark, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 2, 10, 12), 0, 180 * 16);
+        p.drawLine(QPointF(5, 8), QPointF(5, 10));
+        p.drawLine(QPointF(15, 8), QPointF(15, 10));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xd9, 0xa4, 0x1e));
+        p.drawRoundedRect(QRectF(3, 9, 14, 10), 2, 2);
+        break;
+    case Glyph::Stop:
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xc6, 0x28, 0x28));
+        p.drawEllipse(QRectF(1, 1, 18, 18));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 6.5, 7, 7));
+        break;
+    case Glyph::Warning:
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xe0, 0x8a, 0x00));
+        p.drawPolygon(QPolygonF({QPointF(10, 1), QPointF(19, 18), QPointF(1, 18)}));
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(QPointF(10, 7), QPointF(10, 12));
+        p.drawPoint(QPointF(10, 15));
+        break;
+    }
+    return QIcon(pm);
+}
+
+QToolButton* toolButton(QWidget* parent, Glyph glyph, const QRect& geometry, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setIcon(glyphIcon(glyph));
+    b->setIconSize(QSize(18, 18));
+    b->setAutoRaise(true);
+    b->setGeometry(geometry);
+    b->setToolTip(tr8(hint));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel* redBoldLabel(QWidget* parent, const char* text, const QRect& geometry) {
+    auto* l = new QLabel(tr8(text), parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(0xd0, 0x10, 0x10));
+    l->setPalette(pal);
+    l->setGeometry(geometry);
+    return l;
+}
+
+// Windows virtual key code of a key, as the key handler expects it.
+int virtualKey(const QKeyEvent& e) {
+    const int k = e.key();
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return 112 + (k - Qt::Key_F1);
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        return k;
+    switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(Platform& platform, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_platform(platform) {
+    setObjectName(QStringLiteral("MainWindow"));
+    prepareBrowserEngine();
+    buildControls();
+
+    // The main window's client: Basic credentials from the start; a challenge
+    // that finds no user name asks the window for the receiver's.
+    m_httpClient.request.basicAuthentication = true;
+    m_httpClient.onAuthorization = [this](http::Client& sender, bool& handled) {
+        ui::guarded([&] { supplyReceiverCredentials(sender, handled); });
+    };
+    m_antiFreeze = std::make_unique<http::AntiFreeze>([] { QCoreApplication::processEvents(); });
+
+    // Status bar panel 0: what is on the tuned channel now, and next in its tooltip.
+    m_guideLine = new GuideLine(
+        m_httpClient, [this](const std::string& path) { return receiverUrl(path); }, this);
+    m_guideLine->setObjectName(QStringLiteral("guideLine"));
+    connect(m_guideLine, &GuideLine::changed, this, [this] {
+        statusBar->setElidedPanelText(0, m_guideLine->panelText());
+        statusBar->setPanelToolTip(0, m_guideLine->toolTip());
+    });
+
+    ui::guarded([this] { prepareFolders(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls() {
+    setFixedSize(702, 454);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    setStyleSheet(
+        QStringLiteral("QGroupBox { font-weight: bold; color: #103a63; border: 1px solid #9fb6cc;"
+                       " border-radius: 4px; margin-top: 7px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
+
+    mainGroup = new QGroupBox(tr8("Main Interface:-----------Video Mode:"), this);
+    mainGroup->setGeometry(0, 0, 702, 434);
+
+    // Connection fields.
+    connectionGroup = new QGroupBox(tr8("Dream Connection Settings:"), mainGroup);
+    connectionGroup->setGeometry(6, 14, 262, 54);
+    auto* ipLabel = new QLabel(tr8("IP:"), connectionGroup);
+    ipLabel->setGeometry(8, 17, 18, 18);
+    receiverAddressEdit = new QLineEdit(connectionGroup);
+    receiverAddressEdit->setGeometry(28, 16, 112, 18);
+    receiverAddressEdit->setToolTip(tr8("Enter Dreambox IP! Actual IP is: "));
+    receiverAddressEdit->setMouseTracking(true);
+    receiverAddressEdit->installEventFilter(this);
+    auto* loginLabel = new QLabel(tr8("Login:"), connectionGroup);
+    loginLabel->setGeometry(146, 17, 36, 18);
+    receiverLoginEdit = new QLineEdit(tr8("root"), connectionGroup);
+    receiverLoginEdit->setGeometry(184, 16, 70, 18);
+    receiverLoginEdit->setToolTip(tr8("Dreambox Login Default: root"));
+    auto* passwordLabel = new QLabel(tr8("Password:"), connectionGroup);
+    passwordLabel->setGeometry(8, 35, 60, 16);
+    receiverPasswordEdit = new QLineEdit(connectionGroup);
+    receiverPasswordEdit->setGeometry(70, 34, 184, 17);
+    receiverPasswordEdit->setEchoMode(QLineEdit::Password);
+    receiverPasswordEdit->setToolTip(tr8("Enter Dreambox Password"));
+
+    // Connect and video mode.
+    connectButton = new QPushButton(tr8("CONNECT>>info"), mainGroup);
+    connectButton->setGeometry(274, 16, 104, 25);
+    {
+        // The caption must fit the fixed button whole.
+        QFont captionFont = connectButton->font();
+        captionFont.setPointSizeF(captionFont.pointSizeF() * 0.9);
+        connectButton->setFont(captionFont);
+    }
+    connectButton->setToolTip(tr8("Connect/Info"));
+    connectButton->setEnabled(false);
+    videoModeCombo = new QComboBox(mainGroup);
+    videoModeCombo->setEditable(true);
+    videoModeCombo->addItems({tr8("Normal"), tr8("Desktop")});
+    videoModeCombo->setCurrentIndex(0);
+    videoModeCombo->setEditText(tr8("Normal"));
+    videoModeCombo->setGeometry(274, 44, 104, 22);
+    videoModeCombo->setToolTip(tr8("Switch Video Mode: Normal/Desktop"));
+
+    // Settings, home page, parental lock, recording.
+    settingsButton = new QPushButton(tr8("Settings"), mainGroup);
+    settingsButton->setGeometry(384, 16, 70, 25);
+    settingsButton->setToolTip(tr8("General Settings"));
+    homePageButton = toolButton(mainGroup, Glyph::Home, QRect(458, 16, 25, 25),
+                                "Velmora Player Plus HOME! Latest News & Current Updates & FAQ/Help Can be "
+                                "Found Here!");
+    parentalLockButton = toolButton(mainGroup, Glyph::Lock, QRect(486, 16, 25, 25),
+                                    "Parental Lock System [Manual/Automatic Mode]");
+    parentalLockButton->setEnabled(false);
+    autoRecordCheck = new QCheckBox(mainGroup);
+    autoRecordCheck->setGeometry(520, 20, 18, 18);
+    autoRecordCheck->setToolTip(
+        tr8("By Selecting  this Option : Record Mode will be Auto For The Selected Channel !"));
+    stopRecordingButton =
+        toolButton(mainGroup, Glyph::Stop, QRect(540, 16, 25, 25), "REC MODE [Click to STOP REC]");
+    stopRecordingButton->setEnabled(false);
+    recordingLabel = new ui::BlinkingLabel(mainGroup);
+    recordingLabel->setText(tr8("REC"));
+    {
+        QFont f = recordingLabel->font();
+        f.setBold(true);
+        recordingLabel->setFont(f);
+        QPalette pal = recordingLabel->palette();
+        pal.setColor(QPalette::WindowText, QColor(0xd0, 0x10, 0x10));
+        recordingLabel->setPalette(pal);
+    }
+    recordingLabel->setGeometry(568, 20, 30, 18);
+    recordingLabel->hide();
+    libraryWarningImage = new QLabel(mainGroup);
+    libraryWarningImage->setPixmap(glyphIcon(Glyph::Warning).pixmap(20, 20));
+    libraryWarningImage->setGeometry(600, 18, 20, 20);
+    libraryWarningImage->setToolTip(tr8("Correct Lib Not Installed"));
+    libraryWarningImage->hide();
+    lockedLabel = redBoldLabel(mainGroup, "LOCKED", QRect(626, 20, 70, 18));
+    lockedLabel->hide();
+
+    // The About banner and the channel label.
+    auto* bannerPanel = new QFrame(mainGroup);
+    bannerPanel->setFrameShape(QFrame::Panel);
+    bannerPanel->setFrameShadow(QFrame::Sunken);
+    bannerPanel->setGeometry(384, 43, 56, 24);
+    aboutImage = new QLabel(bannerPanel);
+    aboutImage->setPixmap(logoPicture(52, 20, tr8("About"), 8));
+    aboutImage->setGeometry(2, 2, 52, 20);
+    aboutImage->setToolTip(tr8("About Velmora Player PluS Ultra Light Edition"));
+    aboutImage->setCursor(Qt::PointingHandCursor);
+    aboutImage->installEventFilter(this);
+    channelLabel = new ui::EffectLabel(mainGroup);
+    channelLabel->setGeometry(444, 34, 252, 35);
+    channelLabel->setFixedSize(252, 35);
+    channelLabel->setMouseTracking(true);
+    channelLabel->installEventFilter(this);
+    {
+        QPalette pal = channelLabel->palette();
+        pal.setColor(QPalette::WindowText, kAccentDark);
+        channelLabel->setPalette(pal);
+    }
+
+    // The two browser views share one place; the channel view lies beneath.
+    channelView = new ChannelView(mainGroup);
+    channelView->setGeometry(11, 70, 680, 359);
+    logoImage = new QLabel(mainGroup);
+    logoImage->setPixmap(logoPicture(250, 37, tr8("Velmora Player PluS"), 14));
+    logoImage->setGeometry(226, 231, 250, 37);
+    idleView = new QWebEngineView(mainGroup);
+    idleView->setGeometry(11, 70, 679, 360);
+
+    statusBar = new ui::PanelStatusBar({180, 310, 50}, this);
+    statusBar->setGeometry(0, 434, 702, 20);
+
+    // Hidden holders of shared values.
+    m_programFilesFolder = new QLineEdit(this);
+    m_programFilesFolder->hide();
+    m_tempFolder = new QLineEdit(this);
+    m_tempFolder->hide();
+    m_playerProfileFolder = new QLineEdit(this);
+    m_playerProfileFolder->hide();
+    m_programVersion = new QLineEdit(QString::fromLatin1(kProgramVersion), this);
+    m_programVersion->setReadOnly(true);
+    m_programVersion->hide();
+    m_playlistLines = new QPlainTextEdit(this);
+    m_playlistLines->hide();
+
+    const std::pair<QObject*, const char*> names[] = {{mainGroup, "mainGroup"},
+                                                      {connectionGroup, "connectionGroup"},
+                                                      {receiverAddressEdit, "receiverAddressEdit"},
+                                                      {receiverLoginEdit, "receiverLoginEdit"},
+                                                      {receiverPasswordEdit, "receiverPasswordEdit"},
+                                                      {connectButton, "connectButton"},
+                                                      {videoModeCombo, "videoModeCombo"},
+                                                      {settingsButton, "settingsButton"},
+                                                      {homePageButton, "homePageButton"},
+                                                      {parentalLockButton, "parentalLockButton"},
+                                                      {autoRecordCheck, "autoRecordCheck"},
+                                                      {stopRecordingButton, "stopRecordingButton"},
+                                                      {recordingLabel, "recordingLabel"},
+                                                      {channelLabel, "channelLabel"},
+                                                      {lockedLabel, "lockedLabel"},
+                                                      {libraryWarningImage, "libraryWarningImage"},
+                                                      {logoImage, "logoImage"},
+                                                      {idleView, "idleView"},
+                                                      {channelView, "channelView"},
+                                                      {aboutImage, "aboutImage"},
+                                                      {statusBar, "statusBar"},
+                                                      {m_programFilesFolder, "programFilesFolder"},
+                                                      {m_tempFolder, "tempFolder"},
+                                                      {m_playerProfileFolder, "playerProfileFolder"},
+                                                      {m_programVersion, "programVersion"},
+                                                      {m_playlistLines, "playlistLines"}};
+    for (const auto& [object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
+
+    // Handlers, each entered through the guard.
+    connect(connectButton, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { connectToReceiver(); }); });
+    connect(settingsButton, &QPushButton::clicked, this, [this] { ui::guarded([this] { openSettings(); }); });
+    connect(homePageButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { openHomePage(); }); });
+    connect(parentalLockButton, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { openParentalLock(); }); });
+    connect(stopRecordingButton, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { stopRecording(); }); });
+    // Runs after every change of the box, by the user or by the program.
+    connect(autoRecordCheck, &QCheckBox::toggled, this,
+            [this] { ui::guarded([this] { onAutoRecordToggled(); }); });
+    // Only the user's changes: choosing an item or typing into the field.
+    // Filling the selector from the settings runs nothing.
+    connect(videoModeCombo, &QComboBox::activated, this,
+            [this] { ui::guarded([this] { restartForVideoMode(); }); });
+    connect(videoModeCombo->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { ui::guarded([this] { restartForVideoMode(); }); });
+    connect(channelView, &ChannelView::documentComplete, this, [this](const QString& address) {
+        m_guideLine->channelChange([this, address] { ui::guarded([&] { onDocumentComplete(address); }); });
+    });
+
+    // Centred on the desktop.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void MainWindow::attachWindows(const Windows& windows) {
+    m_windows = windows;
+}
+
+// Event plumbing.
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() || m_shown)
+        return;
+    m_shown = true;
+    ui::guarded([this] { startUp(); });
+    m_showDone = true;
+    // The window may have been activated while it was being shown: the first
+    // activation is handled once the show handler has finished.
+    QTimer::singleShot(0, this, [this] {
+        if (isActiveWindow())
+            finishStartUpOnce();
+    });
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate && m_showDone)
+        finishStartUpOnce();
+    return result;
+}
+
+void MainWindow::finishStartUpOnce() {
+    if (m_activated)
+        return;
+    m_activated = true;
+    ui::guarded([this] { finishStartUp(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    ui::guarded([this] { shutDown(); });
+    event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Keys act only when they reach the window itself, not when they come up
+    // from an edit or another control that holds the keyboard focus.
+    const QWidget* holder = QApplication::focusWidget();
+    if (holder != nullptr && holder != this) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int key = virtualKey(*event);
+    ui::guarded([this, key] { handleFunctionKey(key); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        if (watched == channelLabel)
+            ui::guarded([this] { updateChannelHint(); });
+        else if (watched == receiverAddressEdit)
+            ui::guarded([this] { updateAddressHint(); });
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == aboutImage) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && aboutImage->rect().contains(mouse->position().toPoint()))
+            ui::guarded([this] { openAbout(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Small handlers.
+
+void MainWindow::openSettings() {
+    if (m_windows.settingsWindow)
+        ui::Dialogs::showModal(*m_windows.settingsWindow);
+}
+
+void MainWindow::openParentalLock() {
+    if (m_windows.parentalLockWindow)
+        ui::Dialogs::showModal(*m_windows.parentalLockWindow);
+}
+
+void MainWindow::openAbout() {
+    if (m_windows.aboutWindow)
+        ui::Dialogs::showModal(*m_windows.aboutWindow);
+}
+
+void MainWindow::openHomePage() {
+    // The home page lives on the update server; without one there is nothing to open.
+    std::string base = readProfileString(m_exeFolder + "config.ini", "Settings", "Update Server");
+    // Only a web address is handed to the desktop: the setting must not be
+    // able to open a local file or start a program.
+    if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0)
+        return;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    m_platform.launcher.shellOpen(base + kHomePagePath);
+}
+
+void MainWindow::updateChannelHint() {
+    channelLabel->setToolTip(channelLabel->text());
+}
+
+void MainWindow::updateAddressHint() {
+    receiverAddressEdit->setToolTip(tr8("Enter Dreambox IP! Actual IP is: ") + receiverAddressEdit->text());
+}
+
+void MainWindow::handleFunctionKey(int key) {
+    if (key == 117) // F6
+        openSettings();
+    else if (key == 113) // F2
+        ui::Dialogs::message(tr8("F2 OK"));
+}
+
+void MainWindow::supplyReceiverCredentials(http::Client& sender, bool& handled) {
+    sender.request.basicAuthentication = true;
+    sender.request.username = "root";
+    sender.request.password = ui::toBytes(receiverPasswordEdit->text());
+    (void)handled; // left false: the request is not tried again
+}
+
+} // namespace velmora

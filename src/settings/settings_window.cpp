@@ -1,0 +1,123 @@
+#include "settings/settings_window.h"
+
+#include "settings/record_folder.h"
+#include "settings/settings_file.h"
+#include "ui/dialogs.h"
+#include "ui/radio_group.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace velmora {
+
+namespace {
+constexpr int kWidth = 628;
+constexpr int kHeight = 263;
+const QString kConvertItem = QStringLiteral("Record && Convert Instant");
+} // namespace
+
+SettingsWindow::SettingsWindow(Platform& platform, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_platform(platform) {
+    setObjectName(QStringLiteral("SettingsWindow"));
+    setWindowTitle(QStringLiteral("settings"));
+    setFixedSize(kWidth, kHeight);
+
+    optionsGroup = new QGroupBox(QStringLiteral("MAIN OPTIONS:"), this);
+    optionsGroup->setObjectName(QStringLiteral("optionsGroup"));
+    optionsGroup->setGeometry(8, 6, kWidth - 16, kHeight - 14);
+
+    recordModeGroup = new ui::RadioGroup(
+        QStringLiteral("File Options :"),
+        {QStringLiteral("Record && Play On Air File Localy"), QStringLiteral("Silent Record"), kConvertItem},
+        optionsGroup);
+    recordModeGroup->setObjectName(QStringLiteral("recordModeGroup"));
+    recordModeGroup->setGeometry(12, 22, 290, 110);
+
+    connectModeGroup = new ui::RadioGroup(
+        QStringLiteral("DB Mode :"),
+        {QStringLiteral("Manual Connect DB Device"), QStringLiteral("Auto Connect DB Device")}, optionsGroup);
+    connectModeGroup->setObjectName(QStringLiteral("connectModeGroup"));
+    connectModeGroup->setGeometry(12, 140, 290, 86);
+
+    recordFolderGroup = new QGroupBox(QStringLiteral("Current Record Folder  Size :"), optionsGroup);
+    recordFolderGroup->setObjectName(QStringLiteral("recordFolderGroup"));
+    recordFolderGroup->setGeometry(316, 22, 280, 110);
+
+    topLevelSizeLabel = new QLabel(QStringLiteral("sLabel1"), recordFolderGroup);
+    topLevelSizeLabel->setObjectName(QStringLiteral("topLevelSizeLabel"));
+    topLevelSizeLabel->setGeometry(14, 30, 252, 22);
+    recursiveSizeLabel = new QLabel(QStringLiteral("sLabel2"), recordFolderGroup);
+    recursiveSizeLabel->setObjectName(QStringLiteral("recursiveSizeLabel"));
+    recursiveSizeLabel->setGeometry(14, 64, 252, 22);
+
+    saveButton = new QPushButton(QStringLiteral("Save Settings>>"), optionsGroup);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    saveButton->setGeometry(436, 186, 160, 32);
+    saveButton->setAutoDefault(false);
+
+    m_recorderInstalled = new QLineEdit(this);
+    m_recorderInstalled->setObjectName(QStringLiteral("m_recorderInstalled"));
+    m_recorderInstalled->setVisible(false);
+
+    connect(saveButton, &QPushButton::clicked, this, [this] { ui::guarded([this] { saveAndClose(); }); });
+    connect(recordModeGroup, &ui::RadioGroup::entered, this,
+            [this] { ui::guarded([this] { warnIfRecorderMissing(); }); });
+}
+
+std::string SettingsWindow::settingsFile() const {
+    return settingsPath(m_platform.folders.exeFolder());
+}
+
+void SettingsWindow::refreshRecordOptions() {
+    const std::string record = m_platform.folders.exeFolder() + "Record";
+    topLevelSizeLabel->setText(megabytesText(folderSize(m_platform.files, record, false)));
+    recursiveSizeLabel->setText(megabytesText(folderSize(m_platform.files, record, true)));
+    if (m_recorderInstalled->text() == QStringLiteral("False"))
+        recordModeGroup->setEnabled(false);
+    for (int i = 0; i < recordModeGroup->count(); ++i)
+        if (recordModeGroup->itemText(i) == kConvertItem)
+            recordModeGroup->setItemEnabled(i, false);
+}
+
+void SettingsWindow::saveModes() {
+    writeModes(settingsFile(), *recordModeGroup, *connectModeGroup);
+}
+
+void SettingsWindow::saveAndClose() {
+    writeModes(settingsFile(), *recordModeGroup, *connectModeGroup);
+    close();
+}
+
+void SettingsWindow::warnIfRecorderMissing() {
+    if (m_recorderInstalled->text() == QStringLiteral("False")) {
+        ui::Dialogs::message(QStringLiteral("WGET MODLUE NOT Installed!"));
+        recordModeGroup->setEnabled(false);
+    }
+}
+
+void SettingsWindow::done(int result) {
+    // A failed save is reported, and the window closes all the same: the
+    // user must never be held in it.
+    if (isVisible())
+        ui::guarded([this] { saveModes(); });
+    QDialog::done(result);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) // a window coming back from the task bar is not shown anew
+        ui::guarded([this] { refreshRecordOptions(); });
+}
+
+} // namespace velmora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "http/client.h"
+#include "platform/platform.h"
+
+#include <QString>
+
+namespace velmora::update {
+
+// The update server's description of its version ("features.fts", in the
+// Arabic Windows code page) as text, with its line breaks as '\n' and one more
+// line break after it. Empty when no update server is set.
+QString fetchFeatures(Platform& platform, http::Client& client);
+
+// Puts the update server's version of the program in place of the one beside
+// the executable and starts the program again: downloads it into "upd" and
+// checks its signature, keeps the old program as a backup until the new one
+// is in place (and puts it back when it cannot be), starts the running
+// program's file again and gives it time to start. Throws a Failure that says
+// why when the program was left as it was.
+void replaceProgram(Platform& platform, http::Client& client);
+
+// Deletes the backup a replacement may have left beside the executable.
+void removeBackup(Platform& platform);
+
+} // namespace velmora::update
