@@ -10,8 +10,9 @@ using namespace velmora::testing;
 
 namespace {
 constexpr int kPatienceMs = 10000;
-// How often the server looks whether it is to stop while it waits for a connection.
-constexpr int kStopCheckMs = 50;
+// How often the server looks whether it is to stop while it waits for a
+// connection, should the connection that wakes it not come through.
+constexpr int kStopCheckMs = 200;
 } // namespace
 
 std::string Peer::readRequest() {
@@ -104,7 +105,11 @@ ScriptServer::~ScriptServer() {
     m_stop = true;
     if (TestSocket active = m_active.load(); active != kNoTestSocket)
         shutdownBoth(active);
+    // A connection of our own wakes the server at once if it waits for one.
+    const TestSocket wake = connectTo(m_address, m_port);
     m_thread.join();
+    if (wake != kNoTestSocket)
+        closeSocket(wake);
     closeSocket(m_listen);
 }
 

@@ -18,6 +18,8 @@ inline constexpr TestSocket kNoTestSocket = -1;
 // A listening TCP socket on address:port (0: a free port); kNoTestSocket when
 // it cannot listen. `boundPort` receives the port it listens on.
 TestSocket listenOn(const std::string& address, int port, int& boundPort);
+// A connection to address:port; kNoTestSocket when it cannot be made.
+TestSocket connectTo(const std::string& address, int port);
 // The next connection, with Nagle's delay off; kNoTestSocket on failure.
 TestSocket acceptConnection(TestSocket listener);
 // Waits at most `timeoutMs` for data (or the peer's close) to read: 1 when

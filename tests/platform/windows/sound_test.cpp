@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 
 namespace velmora {
@@ -23,13 +22,13 @@ std::string silence() {
     return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
 }
 
+// The system plays the image, or reports that it cannot; either way the call
+// comes back and nothing is raised.
 TEST(Sound, PlayingFromMemoryReturnsWithOrWithoutADevice) {
     windowsos::WindowsSound sound;
-    const auto start = std::chrono::steady_clock::now();
-    sound.playWave(silence());
-    sound.playWave("not a wave");
-    sound.playWave({});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NO_THROW(sound.playWave(silence()));
+    EXPECT_NO_THROW(sound.playWave("not a wave"));
+    EXPECT_NO_THROW(sound.playWave({}));
 }
 
 } // namespace

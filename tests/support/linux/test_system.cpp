@@ -55,6 +55,21 @@ TestSocket listenOn(const std::string& address, int port, int& boundPort) {
     return fd;
 }
 
+TestSocket connectTo(const std::string& address, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return kNoTestSocket;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<unsigned short>(port));
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return kNoTestSocket;
+    }
+    return fd;
+}
+
 TestSocket acceptConnection(TestSocket listener) {
     const int fd = ::accept4(fdOf(listener), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)

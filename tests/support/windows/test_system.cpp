@@ -65,6 +65,22 @@ TestSocket listenOn(const std::string& address, int port, int& boundPort) {
     return static_cast<TestSocket>(s);
 }
 
+TestSocket connectTo(const std::string& address, int port) {
+    startWinSock();
+    const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET)
+        return kNoTestSocket;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = ::htons(static_cast<u_short>(port));
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::closesocket(s);
+        return kNoTestSocket;
+    }
+    return static_cast<TestSocket>(s);
+}
+
 TestSocket acceptConnection(TestSocket listener) {
     const SOCKET s = ::accept(socketOf(listener), nullptr, nullptr);
     if (s == INVALID_SOCKET)
