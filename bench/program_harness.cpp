@@ -462,7 +462,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     velmora::prepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     velmora::ui::Dialogs::setTestMode(true);
     if (mode == "startup")

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace velmora {
@@ -32,6 +33,21 @@ std::string listFileBytes(const QPlainTextEdit& list) {
         bytes += ui::toBytes(line) + "\r\n";
     return bytes;
 }
+
+// A view hidden for the rest of the run lets go of its page's renderer and
+// memory: once its page has finished loading, so that the page keeps its
+// address. Showing the view again would load the page anew.
+void releaseHiddenView(QWebEngineView& view) {
+    QWebEnginePage* page = view.page();
+    const auto discard = [page] {
+        if (!page->isVisible() && page->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
+            page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    };
+    if (page->isLoading())
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, discard, Qt::SingleShotConnection);
+    else
+        discard();
+}
 } // namespace
 
 void MainWindow::connectToReceiver() {
@@ -46,6 +62,7 @@ void MainWindow::connectToReceiver() {
     channelLabel->setVisible(true);
     logoImage->hide();
     idleView->hide();
+    releaseHiddenView(*idleView);
 
     channelView->setBrowserVisible(true);
     channelView->setSilent(true);
