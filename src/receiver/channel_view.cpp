@@ -40,6 +40,10 @@ const char* const kFrameWatch = R"JS(
 } // namespace
 
 void prepareBrowserEngine() {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     QByteArrayList flags{"--no-unsandboxed-zygote"};
     if (::geteuid() == 0) {
         if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

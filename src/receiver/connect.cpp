@@ -35,15 +35,15 @@ std::string listFileBytes(const QPlainTextEdit& list) {
 }
 
 // A view hidden for the rest of the run lets go of its page's renderer and
-// memory: once its page has finished loading, so that the page keeps its
-// address. Showing the view again would load the page anew.
+// memory, once its page has loaded (a load asked for starts a moment later):
+// the page keeps its address. Showing the view again would load it anew.
 void releaseHiddenView(QWebEngineView& view) {
     QWebEnginePage* page = view.page();
     const auto discard = [page] {
         if (!page->isVisible() && page->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
             page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
     };
-    if (page->isLoading())
+    if (page->isLoading() || page->url().isEmpty())
         QObject::connect(page, &QWebEnginePage::loadFinished, page, discard, Qt::SingleShotConnection);
     else
         discard();
