@@ -16,6 +16,15 @@
 //     box was shown, or our resident memory after the last zap is more than
 //     10 % off that after the 100th.
 //
+//   program_harness rest SECONDS FILE
+//     Automatic connect mode must be set in config.ini. After the connection
+//     and one zap picked in the receiver's channel page, lets the program
+//     rest SECONDS with its event loop running, then prints
+//     {"ready":true,"pid":..,"idle_renderer":..,"channel_renderer":..,
+//      "heap_in_use_kb":..,"heap_held_kb":..} (the renderers of the two
+//     browser views, 0 for none; malloc's figures) and rests on until FILE
+//     exists: the time to measure it from outside (bench/memory_report).
+//
 // Message boxes and modal windows go through the dialogs' test mode: they are
 // recorded and counted instead of waiting for a user.
 
@@ -29,6 +38,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -233,6 +243,14 @@ QString runScript(QWebEnginePage& page, const QString& script) {
     return result;
 }
 
+// The automatic connect loads the channel page; its list of channels is
+// filled by the page's own script.
+bool waitForChannelPage(QWebEnginePage& page, const int& documents) {
+    const QString ready = QStringLiteral("(typeof selector === 'function' && selector() && "
+                                         "selector().channel.options.length > 1) ? 'yes' : 'no'");
+    return waitFor([&] { return documents > 0 && runScript(page, ready) == QLatin1String("yes"); }, 60000);
+}
+
 int soak(int zaps) {
     const char* logFile = std::getenv("VELMORA_STANDIN_LOG");
     if (logFile == nullptr || *logFile == '\0') {
@@ -254,14 +272,8 @@ int soak(int zaps) {
         mainWindow.activateWindow();
     });
 
-    // The automatic connect loads the channel page; its list of channels is
-    // filled by the page's own script.
     QWebEnginePage& page = *mainWindow.channelView->page();
-    const QString ready = QStringLiteral("(typeof selector === 'function' && selector() && "
-                                         "selector().channel.options.length > 1) ? 'yes' : 'no'");
-    const bool connected =
-        waitFor([&] { return documents > 0 && runScript(page, ready) == QLatin1String("yes"); }, 60000);
-    if (!connected) {
+    if (!waitForChannelPage(page, documents)) {
         std::fprintf(stderr, "soak: the channel page did not load; boxes: %s\n", boxesJson().c_str());
         return 1;
     }
@@ -384,20 +396,77 @@ int soak(int zaps) {
     return failures == 0 && boxes == 0 && withinBound ? 0 : 1;
 }
 
+int rest(int seconds, const char* measured) {
+    Platform& system = systemPlatform();
+    WatchedLauncher launcher(system);
+    Platform platform{system.folders,       system.files, system.processes, launcher,
+                      system.playerLibrary, system.clock, system.sound};
+    ProgramWindows program(platform);
+    MainWindow& mainWindow = program.mainWindow;
+    int documents = 0;
+    QObject::connect(mainWindow.channelView, &ChannelView::documentComplete, [&] { ++documents; });
+    QTimer::singleShot(0, &mainWindow, [&] {
+        mainWindow.show();
+        mainWindow.activateWindow();
+    });
+    QWebEnginePage& page = *mainWindow.channelView->page();
+    if (!waitForChannelPage(page, documents)) {
+        std::fprintf(stderr, "rest: the channel page did not load; boxes: %s\n", boxesJson().c_str());
+        return 1;
+    }
+
+    // One zap: the channel after the current one in the page's list.
+    const int documentsBefore = documents;
+    const std::size_t playersBefore = launcher.players.size();
+    const QString name =
+        runScript(page, QStringLiteral("var c = selector().channel;"
+                                       "c.selectedIndex = (c.selectedIndex + 1) % c.options.length;"
+                                       "channelChange(); channels[curBouquet][c.selectedIndex]"));
+    const QString expected = QStringLiteral("  ") + name;
+    if (!waitFor(
+            [&] {
+                return documents > documentsBefore && launcher.players.size() > playersBefore &&
+                       ui::fromBytes(mainWindow.channelLabel->bytes()) == expected;
+            },
+            15000)) {
+        std::fprintf(stderr, "rest: the zap to \"%s\" did not complete: label \"%s\", %zu players started\n",
+                     name.toUtf8().constData(), mainWindow.channelLabel->bytes().c_str(),
+                     launcher.players.size() - playersBefore);
+        return 1;
+    }
+    settle(seconds * 1000);
+
+    // The renderers of the two views, for the one who measures.
+    const qint64 idleRenderer = mainWindow.idleView->page()->renderProcessPid();
+    const qint64 channelRenderer = page.renderProcessPid();
+    const auto heap = mallinfo2();
+    std::printf("{\"ready\":true,\"pid\":%d,\"idle_renderer\":%lld,\"channel_renderer\":%lld,"
+                "\"heap_in_use_kb\":%zu,\"heap_held_kb\":%zu}\n",
+                static_cast<int>(getpid()), static_cast<long long>(idleRenderer),
+                static_cast<long long>(channelRenderer), heap.uordblks / 1024,
+                (heap.arena + heap.hblkhd) / 1024);
+    std::fflush(stdout);
+    // At rest until measured.
+    waitFor([&] { return QFileInfo::exists(QString::fromLocal8Bit(measured)); }, 120000);
+    mainWindow.close();
+    return ui::Dialogs::shown().empty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const auto mainEntry = std::chrono::steady_clock::now();
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "startup" && mode != "soak") {
-        std::fprintf(stderr, "usage: %s startup | soak ZAPS\n", argv[0]);
+    if (mode != "startup" && mode != "soak" && mode != "rest") {
+        std::fprintf(stderr, "usage: %s startup | soak ZAPS | rest SECONDS FILE\n", argv[0]);
         return 2;
     }
     velmora::prepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     velmora::ui::Dialogs::setTestMode(true);
     if (mode == "startup")
         return startup(mainEntry);
+    if (mode == "rest")
+        return argc > 3 ? rest(std::atoi(argv[2]), argv[3]) : 2;
     return soak(argc > 2 ? std::atoi(argv[2]) : 1000);
 }

@@ -240,15 +240,6 @@ int run(int zaps) {
     return 0;
 }
 
-// The browser engine's sandbox cannot start for the root user.
-void prepareForRoot() {
-    if (::geteuid() != 0)
-        return;
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--no-sandbox"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -257,13 +248,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zap_bench [ZAPS]\n");
         return 2;
     }
-    prepareForRoot();
     velmora::prepareBrowserEngine();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The page's own script messages are no figures.
     qputenv("QT_LOGGING_RULES", "js=false");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     velmora::ui::Dialogs::setTestMode(true);
     return run(zaps);

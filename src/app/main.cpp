@@ -43,21 +43,10 @@ void closeOnTerminationSignals(QWidget& mainWindow) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// The browser engine's sandbox cannot start for the root user.
-void prepareForRoot() {
-    if (::geteuid() != 0)
-        return;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--no-sandbox"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    prepareForRoot();
     velmora::prepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 
     velmora::Platform& platform = velmora::systemPlatform();

@@ -19,12 +19,28 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace velmora {
 
 namespace {
 constexpr const char* kConnectFailed = "CONNECT YOUR DB";
+
+// A view hidden for the rest of the run lets go of its page's renderer and
+// memory, once its page has loaded (a load asked for starts a moment later):
+// the page keeps its address. Showing the view again would load it anew.
+void releaseHiddenView(QWebEngineView& view) {
+    QWebEnginePage* page = view.page();
+    const auto discard = [page] {
+        if (!page->isVisible() && page->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
+            page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    };
+    if (page->isLoading() || page->url().isEmpty())
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, discard, Qt::SingleShotConnection);
+    else
+        discard();
+}
 } // namespace
 
 void MainWindow::showLinkEvents() {
@@ -56,6 +72,7 @@ void MainWindow::connectToReceiver() {
     channelLabel->setVisible(true);
     logoImage->hide();
     idleView->hide();
+    releaseHiddenView(*idleView);
     channelView->setBrowserVisible(true);
     channelView->setSilent(true);
 

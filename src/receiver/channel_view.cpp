@@ -2,6 +2,7 @@
 
 #include <QAuthenticator>
 #include <QMetaObject>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -39,8 +40,27 @@ const char* const kFrameWatch = R"JS(
 } // namespace
 
 void prepareBrowserEngine() {
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    QByteArrayList flags{"--no-unsandboxed-zygote"};
+    if (::geteuid() == 0) {
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        flags.append("--no-sandbox");
+    }
+    QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const QByteArray& flag : flags)
+        if (!given.split(' ').contains(flag))
+            given += ' ' + flag;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", given.trimmed());
+    // The views draw their pages through Qt Quick: in software too. On X the
+    // engine would still make an OpenGL context to share with the views:
+    // without OpenGL there, the driver (Mesa, LLVM) stays unloaded.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 class ChannelView::Page : public QWebEnginePage {

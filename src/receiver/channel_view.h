@@ -10,8 +10,13 @@ class QAuthenticator;
 
 namespace velmora {
 
-// Must run before the first browser view is created: the browser engine's
-// sandbox cannot start for the root user, so it is switched off then.
+// The program-wide settings of the browser engine, all in this one place.
+// Must run before the first browser view is created; running it again
+// changes nothing. The engine's sandbox cannot start for the root user, so it
+// is switched off then. The program shows two simple pages, so the engine
+// runs lean: it draws in software (the views' pages look the same, and no
+// OpenGL driver is loaded), and it starts no zygote of unsandboxed helpers
+// (the program uses none; a helper that needs one would start on its own).
 void prepareBrowserEngine();
 
 // The channel view: a browser view that reports every document it completes,

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <functional>
@@ -36,11 +37,14 @@ protected:
     std::string playlist() const { return read(temp + "lst.m3u"); }
     // The view's address is set once its load has begun.
     bool waitForUrl() {
+        return waitFor([&] { return !mainWindow->channelView->url().isEmpty(); });
+    }
+    static bool waitFor(const std::function<bool()>& done) {
         QElapsedTimer t;
         t.start();
-        while (mainWindow->channelView->url().isEmpty() && t.elapsed() < 10000)
+        while (!done() && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !mainWindow->channelView->url().isEmpty();
+        return done();
     }
 
     MiniReceiver box;
@@ -68,6 +72,33 @@ TEST_F(ConnectTest, WritesThePlaylistShowsTheVersionAndLoadsTheChannelPage) {
     EXPECT_TRUE(waitForUrl());
     EXPECT_EQ(mainWindow->channelView->url().toString().toStdString(),
               "http://" + box.address() + "/body?mode=zap&zapmode=0&zapsubmode=4");
+}
+
+// Hidden for the rest of the run, the idle view lets go of its page's renderer
+// once the page has loaded, and keeps its address; the channel view goes on.
+TEST_F(ConnectTest, TheHiddenIdleViewReleasesItsPageOnceLoaded) {
+    write(exe + "main.htm", "<html><body>idle</body></html>");
+    const QUrl idle = QUrl::fromLocalFile(QString::fromStdString(exe + "main.htm"));
+    for (const bool loadedFirst : {true, false}) {
+        SCOPED_TRACE(loadedFirst ? "idle page loaded before Connect"
+                                 : "idle page asked for right before Connect");
+        auto window = std::make_unique<MainWindow>(fake.platform);
+        window->receiverAddressEdit->setText(QString::fromStdString(box.address()));
+        window->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
+        QWebEnginePage* page = window->idleView->page();
+        window->idleView->load(idle);
+        if (loadedFirst)
+            ASSERT_TRUE(waitFor([&] { return page->renderProcessPid() > 0 && !page->isLoading(); }));
+
+        window->connectToReceiver();
+
+        EXPECT_TRUE(
+            waitFor([&] { return page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded; }));
+        EXPECT_EQ(page->renderProcessPid(), 0);
+        EXPECT_EQ(page->url().toString(), idle.toString());
+        EXPECT_EQ(window->channelView->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+        EXPECT_TRUE(waitFor([&] { return window->channelView->page()->renderProcessPid() > 0; }));
+    }
 }
 
 TEST_F(ConnectTest, RepeatedConnectKeepsOneLineAndAnExistingLockList) {
