@@ -40,7 +40,7 @@ TEST(Httpget, PrintsWorkAndOneLinePerRequestInOrder) {
     });
     Outcome run =
         httpget("--work " + server.url("/a") + " " + server.url("/missing") + " http://127.0.0.1:1/refused");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "{\"work\":\"begin\",\"mode\":\"read\",\"max\":10}\n"
                        "{\"work\":\"work\",\"mode\":\"read\",\"count\":10}\n"
                        "{\"work\":\"end\",\"mode\":\"read\"}\n"
@@ -69,7 +69,7 @@ TEST(Httpget, OutWritesEachSuccessfulBodyAndKeepsItThroughAFailure) {
     });
     std::string path = ::testing::TempDir() + "httpget_out.bin";
     Outcome run = httpget("--out " + path + " " + server.url("/one") + " " + server.url("/bad"));
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "{\"url\":\"" + server.url("/one") +
                            "\",\"ok\":true,\"length\":10}\n"
                            "{\"url\":\"" +
@@ -78,6 +78,7 @@ TEST(Httpget, OutWritesEachSuccessfulBodyAndKeepsItThroughAFailure) {
                            "\"status\":500,\"body_b64\":\"\"}\n");
     EXPECT_EQ(readFile(path), "first body");
     run = httpget("--out " + path + " " + server.url("/two"));
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(readFile(path), "second");
     std::remove(path.c_str());
 }
@@ -109,6 +110,34 @@ TEST(Httpget, BasicAndHandlerSetTheCredentials) {
             "\"ok\":false,\"message\":\"HTTP/1.1 401 Unauthorized\",\"status\":401,\"body_b64\":\"RA==\"}",
             "\"ok\":true,\"length\":1,\"body_b64\":\"RA==\"}",
             "\"ok\":true,\"length\":2,\"body_b64\":\"aW4=\"}"}));
+}
+
+// The URL, the status line and the body hold bytes that are not UTF-8; the lines
+// stay UTF-8 and keep every byte (\udcXX), the body in Base64.
+TEST(Httpget, LinesAreUtf8JsonWhateverBytesTheUrlAndTheAnswerHold) {
+    ScriptServer server([](Peer& peer, int) {
+        for (std::string request; !(request = peer.readRequest()).empty();)
+            peer.send("HTTP/1.1 404 Nicht gef\xfcnden \xc3\xa9\r\nX-Name: \xe9\r\nContent-Length: 3\r\n\r\n"
+                      "\xff\xfe\x80");
+    });
+    const std::string port = std::to_string(server.port());
+    Outcome run = httpget("'" + server.url("/caf\xe9\xff") + "' '" + server.url("/\xc3\xa9") +
+                          "' 'http://127.0.0.1:\xe9\x80/'");
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string answer = "\"ok\":false,\"message\":\"HTTP/1.1 404 Nicht gef\\udcfcnden "
+                               "\xc3\xa9\",\"status\":404,\"body_b64\":\"//6A\"}\n";
+    EXPECT_EQ(run.out, "{\"url\":\"http://127.0.0.1:" + port + "/caf\\udce9\\udcff\"," + answer +
+                           "{\"url\":\"http://127.0.0.1:" + port + "/\xc3\xa9\"," + answer +
+                           "{\"url\":\"http://127.0.0.1:\\udce9\\udc80/\",\"ok\":false,"
+                           "\"message\":\"'\\udce9\\udc80' is not a valid integer value\"}\n");
+}
+
+TEST(Httpget, HelpExplainsTheOutputAndExitsWith0) {
+    Outcome run = httpget("--help");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("usage: httpget ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\\udcXX"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Exit status"), std::string::npos) << run.out;
 }
 
 TEST(Httpget, UsageErrorsExitWith2) {

@@ -1,6 +1,6 @@
 // httpget: one HTTP client making one GET per URL, reporting each step as a line of JSON.
 //
-//   httpget [--basic] [--handler PASSWORD] [--work] [--out FILE] URL...
+//   httpget [--basic] [--handler PASSWORD] [--work] [--out FILE] URL...   (--help for more)
 
 #include "http/client.h"
 #include "platform/json_text.h"
@@ -24,10 +24,36 @@ void emit(const std::string& line) {
     std::fflush(stdout);
 }
 
+constexpr const char* kUsage = "usage: httpget [--basic] [--handler PASSWORD] [--work] [--out FILE] URL...\n";
+
+constexpr const char* kHelp =
+    "Fetches each URL in turn with one HTTP client, the one Velmora Player talks to\n"
+    "its receiver with, and prints a line of JSON for each request and step.\n"
+    "\n"
+    "  --basic             send Basic credentials (empty user and password) from the start\n"
+    "  --handler PASSWORD  answer an authentication request with user root and PASSWORD\n"
+    "  --work              also print the progress of each transfer:\n"
+    "                        "
+    "{\"work\":\"begin\"|\"work\"|\"end\",\"mode\":\"read\"|\"write\",\"max\"|\"count\":N}\n"
+    "  --out FILE          write each successful body to FILE (replaced only when the\n"
+    "                      request succeeds) instead of printing it\n"
+    "  --help              show this help and exit\n"
+    "  --                  the arguments after it are URLs\n"
+    "\n"
+    "Each request gives one line:\n"
+    "  {\"url\":URL,\"ok\":true,\"length\":BYTES,\"body_b64\":BODY}   (no body_b64 with --out)\n"
+    "  {\"url\":URL,\"ok\":false,\"message\":TEXT[,\"status\":CODE,\"body_b64\":BODY]}\n"
+    "BODY is the body in Base64. Every line is valid UTF-8 JSON whatever bytes the URL\n"
+    "or the answer hold: text that is well-formed UTF-8 is written as it is, and each\n"
+    "other byte XX as the escape \\udcXX (U+DC80 to U+DCFF, Python's \"surrogateescape\"),\n"
+    "so the exact bytes come back with\n"
+    "  json.loads(line)[\"url\"].encode(\"utf-8\", \"surrogateescape\")\n"
+    "\n"
+    "Exit status: 0 when every request succeeded, 1 when any request failed,\n"
+    "2 on wrong usage.\n";
+
 int usage(const char* message) {
-    std::fprintf(stderr,
-                 "httpget: %s\nusage: httpget [--basic] [--handler PASSWORD] [--work] [--out FILE] URL...\n",
-                 message);
+    std::fprintf(stderr, "httpget: %s\n%s", message, kUsage);
     return 2;
 }
 
@@ -76,7 +102,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> urls;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--basic") {
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--basic") {
             basic = true;
         } else if (a == "--work") {
             work = true;
@@ -126,6 +156,7 @@ int main(int argc, char** argv) {
         };
     }
 
+    bool anyFailed = false;
     for (const std::string& url : urls) {
         std::string head = "{\"url\":" + jsonString(url);
         try {
@@ -141,14 +172,16 @@ int main(int argc, char** argv) {
                 emit(head + ",\"ok\":true,\"length\":" + std::to_string(length) + "}");
             }
         } catch (const velmora::http::Error& e) {
+            anyFailed = true;
             std::string line = head + ",\"ok\":false,\"message\":" + jsonString(e.what());
             if (e.isProtocolError())
                 line += ",\"status\":" + std::to_string(e.status()) +
                         ",\"body_b64\":" + jsonString(velmora::http::base64Encode(e.body()));
             emit(line + "}");
         } catch (const std::exception& e) {
+            anyFailed = true;
             emit(head + ",\"ok\":false,\"message\":" + jsonString(e.what()) + "}");
         }
     }
-    return 0;
+    return anyFailed ? 1 : 0;
 }
