@@ -195,6 +195,16 @@ TEST(SimProgram, HelpAndWrongArguments) {
     EXPECT_EQ(wrong.finish(), 2);
     EXPECT_EQ(wrong.readAllOutput(), "");
     EXPECT_NE(wrong.readErrorsUntil("--help").find("--receiver-port takes a port number"), std::string::npos);
+
+    for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--receiver-port", "8080"}, "--receiver-port cannot be 8080"},
+             {{"--update-dir", "/nonexistent/velmora"},
+              "--update-dir /nonexistent/velmora: no such folder"}}) {
+        SimProcess refused(args);
+        EXPECT_EQ(refused.finish(), 2) << message;
+        EXPECT_EQ(refused.readAllOutput(), "");
+        EXPECT_NE(refused.readErrorsUntil("--help").find(message), std::string::npos) << message;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "sim_fixture.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace simtest;
@@ -314,6 +315,21 @@ TEST(SimArguments, WrongArgumentsAreRefused) {
          }) {
         EXPECT_NE(velmora::sim::parseArguments(args).error, "") << args[0];
     }
+    // 8080 takes the zap page's player commands; an update folder must exist.
+    const std::string file = ::testing::TempDir() + "sim_update_dir_is_a_file";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--receiver-port", "8080"}, "--receiver-port cannot be 8080: the zap page sends its player"},
+             {{"--stream-port=8080"}, "--stream-port cannot be 8080"},
+             {{"--update-port", "8080"}, "--update-port cannot be 8080"},
+             {{"--update-dir", "/nonexistent/velmora"}, "--update-dir /nonexistent/velmora: no such folder"},
+             {{"--update-dir=" + file}, "--update-dir " + file + ": not a folder"},
+         }) {
+        EXPECT_EQ(velmora::sim::parseArguments(args).error.rfind(message, 0), 0u)
+            << args[0] << ": " << velmora::sim::parseArguments(args).error;
+    }
+    std::remove(file.c_str());
+    EXPECT_EQ(velmora::sim::parseArguments({"--update-dir", ::testing::TempDir()}).error, "");
     auto parsed =
         velmora::sim::parseArguments({"--receiver-port", "8081", "--update-fault", "stall:version.vrs",
                                       "--update-fault=badsig", "--close-early=body"});

@@ -1,11 +1,16 @@
 #include "options.h"
 
 #include <charconv>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 namespace velmora::sim {
 
 namespace {
+
+// The zap page's player commands go to this port on the local machine.
+constexpr int kPlayerControlPort = 8080;
 
 bool parseInt(const std::string& text, int& value, int low, int high) {
     int v = 0;
@@ -134,6 +139,11 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         auto port = [&](int& target) -> std::string {
             if (!need() || !parseInt(value, target, 0, 65535))
                 return arg + " takes a port number (0: any free port)";
+            if (target == kPlayerControlPort)
+                return arg + " cannot be " + std::to_string(kPlayerControlPort) +
+                       ": the zap page sends its player commands to 127.0.0.1:" +
+                       std::to_string(kPlayerControlPort) +
+                       " (the player's web control); pick another port or 0";
             return {};
         };
         std::string error;
@@ -178,6 +188,11 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         } else if (arg == "--update-dir") {
             if (!need())
                 return fail("--update-dir takes a folder");
+            std::error_code failure;
+            if (!std::filesystem::is_directory(value, failure))
+                return fail(
+                    "--update-dir " + value +
+                    (std::filesystem::exists(value, failure) ? ": not a folder" : ": no such folder"));
             o.updateDir = value;
         } else if (arg == "--update-version") {
             if (!need())
@@ -225,7 +240,8 @@ request is logged on standard error. SIGTERM or SIGINT ends the simulator.
 Open http://root:<password>@127.0.0.1:<receiver>/body?mode=zap&zapmode=0&zapsubmode=4
 in a browser to see the channel page and zap.
 
-Ports (0, the default, picks a free port; never use 8080, the zap page's player control):
+Ports (0, the default, picks a free port; 8080 is refused: the zap page sends its
+player commands there):
   --receiver-port N      the receiver's web interface
   --stream-port N        the receiver's stream server (what /video.m3u names)
   --update-port N        the update server
@@ -251,7 +267,8 @@ Receiver:
 
 Update server (files under /_Brivolt/DMB/VelmoraUltraLight/):
   --update-dir DIR       serve version.vrs, features.fts, the program and the two
-                         installers from DIR (default: built-in small files)
+                         installers from DIR, an existing folder (default: built-in
+                         small files)
   --update-version TEXT  built-in version.vrs (default "v3.0 Build 21042010")
   --key-file FILE        sign with this key (Base64 of the 32-byte seed or the
                          64-byte secret key); created with a new key when missing
