@@ -1,0 +1,217 @@
+// The program as a shell and a desktop see it: its command line, answered
+// without a display, and the window class that ties its windows to its
+// desktop entry.
+
+#include "scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace velmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A started program with its output in files; killed and collected at the end
+// unless it has ended.
+class Process {
+public:
+    Process(std::vector<std::string> argv, const std::string& out, const std::string& err,
+            const std::vector<std::pair<std::string, std::string>>& env) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            for (const auto& [name, value] : env) {
+                if (value.empty())
+                    ::unsetenv(name.c_str());
+                else
+                    ::setenv(name.c_str(), value.c_str(), 1);
+            }
+            std::freopen(out.c_str(), "w", stdout);
+            std::freopen(err.c_str(), "w", stderr);
+            std::vector<char*> args;
+            for (auto& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~Process() {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    pid_t pid() const { return m_pid; }
+    // The exit status, or -1 when the program has not ended within the time.
+    int waitExit(std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(20ms);
+        }
+        m_ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+};
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program where no display can be reached: the X11 platform chosen
+// and no display named, so that opening a window would end it at once.
+Outcome runWithoutDisplay(const std::vector<std::string>& arguments) {
+    ScratchFolder scratch;
+    std::vector<std::string> argv{VELMORA_EXE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Process program(argv, scratch.path() + "out", scratch.path() + "err",
+                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}});
+    const int exitCode = program.waitExit(30s);
+    return {exitCode, readAll(scratch.path() + "out"), readAll(scratch.path() + "err")};
+}
+
+TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
+    for (const char* help : {"--help", "-h"}) {
+        const Outcome run = runWithoutDisplay({help});
+        EXPECT_EQ(run.exitCode, 0) << help << run.err;
+        EXPECT_EQ(run.out.rfind("Usage: velmora-player ", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("velmora-player(1)"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    for (const char* version : {"--version", "-v"}) {
+        const Outcome run = runWithoutDisplay({version});
+        EXPECT_EQ(run.exitCode, 0) << version << run.err;
+        EXPECT_TRUE(std::regex_match(run.out, std::regex("Velmora Player v[0-9.]+ Build [0-9]+\n")))
+            << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    // Qt's own options before them pass.
+    const Outcome run = runWithoutDisplay({"-style", "Fusion", "-reverse", "--help"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST(CommandLine, WrongUsageIsReportedOnStandardErrorWithExitStatus2) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    for (const Case& wrong : std::vector<Case>{
+             {{"--frobnicate"}, "velmora-player: unknown option '--frobnicate'\n"},
+             {{"-x", "--help"}, "velmora-player: unknown option '-x'\n"},
+             {{"recording.ts"}, "velmora-player: unexpected argument 'recording.ts'\n"},
+             {{"-reverse", "-platform"}, "velmora-player: option '-platform' needs a value\n"},
+             // Qt reads a value after "=" only for -style, -stylesheet and -qmljsdebugger.
+             {{"-platform=offscreen"}, "velmora-player: unknown option '-platform=offscreen'\n"},
+         }) {
+        const Outcome run = runWithoutDisplay(wrong.arguments);
+        EXPECT_EQ(run.exitCode, 2) << wrong.arguments[0];
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(wrong.message, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Usage: velmora-player "), std::string::npos) << run.err;
+    }
+}
+
+// The window's class and instance are the program's name, which the desktop
+// entry names as its window class; the main window's title carries the
+// version that --version prints.
+TEST(CommandLine, WindowClassIsTheDesktopEntrysWindowClass) {
+    ScratchFolder scratch;
+    const std::string dir = scratch.path() + "Program Folder/";
+    const std::string exe = dir + VELMORA_EXE_NAME;
+    fs::create_directories(dir);
+    fs::create_directories(scratch.path() + "config/vlc");
+    fs::create_directories(scratch.path() + "tmp");
+    fs::copy_file(VELMORA_EXE, exe);
+    fs::copy_file(VELMORA_SOURCE_DIR "/data/main.htm", dir + "main.htm");
+    std::ofstream(dir + "config.ini", std::ios::binary)
+        << "[Settings]\r\nIP=\r\nPass=\r\nVidMode=Normal\r\nRec Mode=0\r\nConnect Mode=0\r\n";
+
+    std::unique_ptr<Process> xvfb;
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    if (display.empty()) {
+        for (int n = 250; n < 350 && display.empty(); ++n)
+            if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+                !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+                display = ":" + std::to_string(n);
+        xvfb = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
+                                                                  "1280x1024x24", "-nolisten", "tcp"},
+                                         scratch.path() + "xvfb.out", scratch.path() + "xvfb.err",
+                                         std::vector<std::pair<std::string, std::string>>{});
+        for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + display.substr(1)); ++i)
+            std::this_thread::sleep_for(50ms);
+    }
+
+    // Arguments after --webEngineArgs go to the browser engine unchecked.
+    Process program({exe, "--webEngineArgs", "--velmora-unknown-engine-switch"},
+                    scratch.path() + "program.out", scratch.path() + "program.err",
+                    {{"DISPLAY", display},
+                     {"QT_QPA_PLATFORM", "xcb"},
+                     {"XDG_CONFIG_HOME", scratch.path() + "config"},
+                     {"TMPDIR", scratch.path() + "tmp"}});
+    const std::string env = "DISPLAY=" + display + " ";
+    std::smatch window;
+    for (int i = 0; i < 600; ++i) {
+        const std::string tree = commandOutput(env + "xwininfo -root -tree 2>/dev/null");
+        if (std::regex_search(tree, window,
+                              std::regex("(0x[0-9a-f]+) \"DreamBox Velmora Player[^\"]*( v[^\"]*)\"")))
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(window.empty()) << readAll(scratch.path() + "program.err");
+
+    const std::string windowClass = commandOutput(env + "xprop -id " + window[1].str() + " WM_CLASS");
+    EXPECT_EQ(windowClass, "WM_CLASS(STRING) = \"velmora-player\", \"velmora-player\"\n");
+
+    std::smatch entry;
+    const std::string desktopEntry = readAll(VELMORA_SOURCE_DIR "/data/desktop/velmora-player.desktop.in");
+    ASSERT_TRUE(std::regex_search(desktopEntry, entry, std::regex("\nStartupWMClass=([^\n]*)\n")));
+    EXPECT_EQ(windowClass, "WM_CLASS(STRING) = \"" + entry[1].str() + "\", \"" + entry[1].str() + "\"\n");
+
+    EXPECT_EQ(runWithoutDisplay({"--version"}).out, "Velmora Player" + window[2].str() + "\n");
+
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.waitExit(30s), 0) << readAll(scratch.path() + "program.err");
+}
+
+} // namespace
+} // namespace velmora::testing
