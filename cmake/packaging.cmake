@@ -4,7 +4,8 @@
 # upd/, Record/, main.htm), so everything it needs is installed into one
 # folder, <prefix>/lib/velmora-player. <prefix>/bin/velmora-player starts it:
 # from that folder when the user may write there, otherwise from a copy in the
-# user's own data folder. A desktop entry and the icon complete it.
+# user's own data folder. A desktop entry, the icon, the manual page, the
+# copyright and the change log complete it.
 if(NOT VELMORA_BUILD_GUI)
   return()
 endif()
@@ -40,13 +41,34 @@ install(FILES "${VELMORA_DATA}/icons/velmora-player.png"
 install(FILES "${VELMORA_DATA}/icons/velmora-player-48.png"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps" RENAME velmora-player.png COMPONENT program)
 
+# The manual page, the copyright and the change log, as Debian lays them out
+# (compressed reproducibly, the copyright file as it is).
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(VELMORA_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/velmora-player")
+set(VELMORA_COMPRESSED)
+foreach(source man/velmora-player.1 debian/changelog)
+  get_filename_component(name "${source}" NAME)
+  set(compressed "${CMAKE_CURRENT_BINARY_DIR}/${name}.gz")
+  add_custom_command(OUTPUT "${compressed}"
+    COMMAND "${GZIP_PROGRAM}" -9 -n -c "${VELMORA_DATA}/${source}" > "${compressed}"
+    DEPENDS "${VELMORA_DATA}/${source}" VERBATIM)
+  list(APPEND VELMORA_COMPRESSED "${compressed}")
+endforeach()
+add_custom_target(velmora_documents ALL DEPENDS ${VELMORA_COMPRESSED})
+add_dependencies(velmora velmora_documents)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/velmora-player.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT program)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz" "${VELMORA_DATA}/debian/copyright"
+        DESTINATION "${VELMORA_DOC_DIR}" COMPONENT program)
+
 # Debian package: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME "velmora-player")
 set(CPACK_PACKAGE_VENDOR "Velmora Player developers")
 set(CPACK_PACKAGE_CONTACT "Velmora Player developers <velmora-player@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Companion for Enigma-1 satellite receivers: live TV, recording, parental lock")
-set(CPACK_PACKAGE_DESCRIPTION "Velmora Player shows the channel page of an Enigma-1 (DreamBox) receiver, \
-plays the channel picked there in VLC, can record every channel with wget and keeps a parental lock list.")
+set(CPACK_PACKAGE_DESCRIPTION "Velmora Player shows the channel page of an Enigma-1 (DreamBox) receiver,
+plays the channel picked there in VLC, can record every channel with wget and
+keeps a parental lock list.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}.0")
 set(CPACK_GENERATOR "DEB")
 set(CPACK_STRIP_FILES ON)
@@ -54,8 +76,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "video")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "vlc, wget")
+# Connect needs the player's library of the 3.0 series (loaded at run time, so
+# the shared-library scan cannot see it) and the player program; the picture
+# needs the player's video outputs. On Debian these are separate packages,
+# all brought in by vlc; they are named here as what the program relies on.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "vlc, vlc-bin, libvlc5 (>= 3.0), libvlc5 (<< 3.1~), vlc-plugin-base, vlc-plugin-video-output, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wget")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
