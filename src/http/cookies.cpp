@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
+#include <string_view>
+#include <system_error>
 
 namespace velmora::http {
 
@@ -38,6 +40,37 @@ std::optional<std::int64_t> wholeNumber(const std::string& s) {
     return s[0] == '-' ? -n : n;
 }
 
+struct TimeOfDay {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// "H:M" or "H:M:S" at the start of a word, whatever follows; a number too
+// large for an int makes the word no time.
+std::optional<TimeOfDay> timeOfDay(std::string_view word) {
+    const char* at = word.data();
+    const char* const end = word.data() + word.size();
+    const auto number = [&](int& value) {
+        const auto [next, error] = std::from_chars(at, end, value);
+        at = next;
+        return error == std::errc{};
+    };
+    TimeOfDay time;
+    if (!number(time.hour) || at == end || *at++ != ':' || !number(time.minute))
+        return std::nullopt;
+    if (at != end && *at == ':') {
+        ++at;
+        const char* const secondsStart = at;
+        int second = 0;
+        if (number(second))
+            time.second = second;
+        else if (at != secondsStart)
+            return std::nullopt; // digits there, but too many
+    }
+    return time;
+}
+
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -68,11 +101,10 @@ std::optional<std::int64_t> parseCookieDate(const std::string& text) {
     std::int64_t year = -1;
     for (const std::string& w : words) {
         if (w.find(':') != std::string::npos) {
-            int h, mi, s = 0;
-            if (std::sscanf(w.c_str(), "%d:%d:%d", &h, &mi, &s) >= 2) {
-                hour = h;
-                minute = mi;
-                second = s;
+            if (const auto time = timeOfDay(w)) {
+                hour = time->hour;
+                minute = time->minute;
+                second = time->second;
             }
             continue;
         }

@@ -1,6 +1,6 @@
 #include "update/signed_download.h"
 
-#include "update/scope_exit.h"
+#include <QScopeGuard>
 
 #include <sodium.h>
 
@@ -22,7 +22,7 @@ std::string fetchQuietly(http::Client& client, const std::string& url) {
     auto begin = std::exchange(client.onWorkBegin, nullptr);
     auto work = std::exchange(client.onWork, nullptr);
     auto end = std::exchange(client.onWorkEnd, nullptr);
-    ScopeExit restore([&] {
+    const auto restore = qScopeGuard([&] {
         client.onWorkBegin = std::move(begin);
         client.onWork = std::move(work);
         client.onWorkEnd = std::move(end);
@@ -73,7 +73,7 @@ void downloadSigned(http::Client& client, Files& files, const std::string& url, 
     std::int64_t announced = 0;
     {
         auto saved = client.onWorkBegin;
-        ScopeExit restore([&] { client.onWorkBegin = saved; });
+        const auto restore = qScopeGuard([&] { client.onWorkBegin = saved; });
         client.onWorkBegin = [&announced, &saved](http::WorkMode mode, std::int64_t max) {
             if (mode == http::WorkMode::Read && max > 0)
                 announced += max;

@@ -75,6 +75,13 @@ TEST(Cookies, DatesInTheirUsualForms) {
     EXPECT_EQ(parseCookieDate("Sun,)03 Nov 13 1994199480 4:9:37 GT"), std::nullopt);
     EXPECT_EQ(parseCookieDate("Fri, 31 Dec 9999 23:59:59 GMT").has_value(), true);
     EXPECT_EQ(parseCookieDate(""), std::nullopt);
+    // A time whose numbers do not fit an int is no time; seconds may be left out.
+    for (const char* overlong : {"Sun, 06 Nov 1994 99999999999999999999:49:37 GMT",
+                                 "Sun, 06 Nov 1994 08:99999999999999999999:37 GMT",
+                                 "Sun, 06 Nov 1994 08:49:99999999999999999999 GMT"})
+        EXPECT_EQ(parseCookieDate(overlong), std::nullopt) << overlong;
+    EXPECT_EQ(parseCookieDate("Sun, 06 Nov 1994 08:49 GMT"), expected - 37000);
+    EXPECT_EQ(parseCookieDate("Sun, 06 Nov 1994 08:49:37GMT"), expected);
 }
 
 TEST(Cookies, TakenFromEveryAnswerAndSentBackByPath) {
