@@ -5,6 +5,7 @@
 #include "ui/scroll_text.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -100,6 +101,15 @@ void AboutWindow::showEvent(QShowEvent* event) {
     }
     QDialog::showEvent(event);
     ui::guarded([this] { showVersionAndCredits(); });
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event) {
+    // A dialog closes on Escape; this one closes only when clicked.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void AboutWindow::mousePressEvent(QMouseEvent* event) {

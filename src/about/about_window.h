@@ -18,7 +18,7 @@ QStringList aboutCredits();
 
 // The About window: title, the program's version and the scrolling credits.
 // It lives for the whole run; closing it only hides it, and the credits keep
-// scrolling while it is hidden.
+// scrolling while it is hidden. Only a click closes it, not the Escape key.
 class AboutWindow : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +33,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -139,5 +139,16 @@ TEST_F(AboutWindowTest, ClickOnBackgroundOrTextClosesClickOnLabelsDoesNot) {
     }
 }
 
+TEST_F(AboutWindowTest, EscapeAndEnterDoNotCloseIt) {
+    aboutWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(aboutWindow.get()));
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(aboutWindow.get(), key);
+        EXPECT_TRUE(aboutWindow->isVisible()) << key;
+    }
+    QTest::mouseClick(aboutWindow->creditsText, Qt::LeftButton, {}, QPoint(220, 40));
+    EXPECT_FALSE(aboutWindow->isVisible());
+}
+
 } // namespace
 } // namespace velmora
