@@ -1,8 +1,7 @@
 #include "update/download_session.h"
 
-#include "update/scope_exit.h"
-
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace velmora::update {
 
@@ -31,7 +30,7 @@ bool DownloadSession::fetch(const std::function<void(http::Client&)>& request) {
 
 bool DownloadSession::download(const std::function<void(http::Client&)>& request) {
     m_downloading = true;
-    const ScopeExit end([this] {
+    const auto end = qScopeGuard([this] {
         m_client.disconnect();
         m_downloading = false;
     });

@@ -7,7 +7,6 @@
 #include "update/download_session.h"
 #include "update/module_download.h"
 #include "update/player_detection.h"
-#include "update/scope_exit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,6 +18,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -201,7 +201,7 @@ void ModuleInstallerWindow::downloadModule() {
     std::string installer;
     {
         showDownloading(true);
-        const update::ScopeExit unlock([this] { showDownloading(false); });
+        const auto unlock = qScopeGuard([this] { showDownloading(false); });
         const bool completed = m_download->download([&](http::Client& client) {
             installer = update::downloadModule(m_platform, client, address, module);
         });

@@ -6,7 +6,6 @@
 #include "update/chime.h"
 #include "update/download_session.h"
 #include "update/program_update.h"
-#include "update/scope_exit.h"
 #include "update/update_check.h"
 
 #include <QGroupBox>
@@ -14,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -135,7 +135,7 @@ void ProgramUpdateWindow::downloadUpdate() {
     if (m_download->downloading())
         return;
     downloadButton->setEnabled(false);
-    const update::ScopeExit enable([this] { downloadButton->setEnabled(true); });
+    const auto enable = qScopeGuard([this] { downloadButton->setEnabled(true); });
     const bool completed =
         m_download->download([this](http::Client& client) { update::replaceProgram(m_platform, client); });
     if (!completed)
