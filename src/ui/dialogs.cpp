@@ -3,10 +3,12 @@
 #include "platform/failure.h"
 #include "platform/program_files.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <deque>
 
@@ -26,6 +28,16 @@ void whileBoxIsOpen() {
         hook(box);
     }
 }
+
+// The modal windows open now, the latest last.
+std::vector<QPointer<QDialog>> g_openModals;
+
+struct OpenModal {
+    explicit OpenModal(QDialog& window) { g_openModals.emplace_back(&window); }
+    ~OpenModal() { g_openModals.pop_back(); }
+    OpenModal(const OpenModal&) = delete;
+    OpenModal& operator=(const OpenModal&) = delete;
+};
 } // namespace
 
 QString programTitle() {
@@ -54,30 +66,47 @@ std::string toBytes(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
 
+QWidget* messageBoxOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    for (auto open = g_openModals.rbegin(); open != g_openModals.rend(); ++open) {
+        if (*open && (*open)->isVisible())
+            return *open;
+    }
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible() && window->windowType() == Qt::Window && !qobject_cast<QDialog*>(window))
+            return window;
+    }
+    return nullptr;
+}
+
 void Dialogs::message(const QString& text) {
     if (g_testMode) {
-        g_shown.push_back({DialogKind::Message, text});
+        g_shown.push_back({DialogKind::Message, text, messageBoxOwner()});
         whileBoxIsOpen();
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok, messageBoxOwner());
     box.exec();
 }
 
 void Dialogs::error(const QString& failureMessage) {
     const QString text = errorBoxText(failureMessage);
     if (g_testMode) {
-        g_shown.push_back({DialogKind::Error, text});
+        g_shown.push_back({DialogKind::Error, text, messageBoxOwner()});
         whileBoxIsOpen();
         return;
     }
-    QMessageBox box(QMessageBox::Critical, programTitle(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, programTitle(), text, QMessageBox::Ok, messageBoxOwner());
     box.exec();
 }
 
 bool Dialogs::confirm(const QString& text) {
     if (g_testMode) {
-        g_shown.push_back({DialogKind::Confirm, text});
+        g_shown.push_back({DialogKind::Confirm, text, messageBoxOwner()});
         whileBoxIsOpen();
         if (g_answers.empty())
             return false;
@@ -85,7 +114,8 @@ bool Dialogs::confirm(const QString& text) {
         g_answers.pop_front();
         return yes;
     }
-    QMessageBox box(QMessageBox::Warning, programTitle(), text, QMessageBox::Yes | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Warning, programTitle(), text, QMessageBox::Yes | QMessageBox::Cancel,
+                    messageBoxOwner());
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Yes;
 }
@@ -93,12 +123,14 @@ bool Dialogs::confirm(const QString& text) {
 void Dialogs::showModal(QDialog& window) {
     if (g_testMode) {
         g_shown.push_back({DialogKind::Modal, window.objectName()});
+        const OpenModal open(window);
         window.show();
         if (g_modalHook)
             g_modalHook(window);
         window.close();
         return;
     }
+    const OpenModal open(window);
     window.exec();
 }
 

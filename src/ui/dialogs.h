@@ -7,6 +7,7 @@
 #include <vector>
 
 class QDialog;
+class QWidget;
 
 namespace velmora::ui {
 
@@ -26,8 +27,15 @@ enum class DialogKind { Message, Error, Confirm, Modal };
 
 struct ShownDialog {
     DialogKind kind;
-    QString text; // message text, or the window's object name for Modal
+    QString text;                   // message text, or the window's object name for Modal
+    const QWidget* owner = nullptr; // the window a message box belonged to (compare only: it may be gone)
 };
+
+// The window a message box belongs to, so that it stays in front of that
+// window and never hides behind the main window: the modal window in front
+// (a box, or a window shown by showModal), else the active window, else the
+// program's visible main window.
+QWidget* messageBoxOwner();
 
 // Message boxes and modal windows. In test mode nothing is shown: every dialog
 // is recorded, confirmations take the next queued answer (Cancel when none),
