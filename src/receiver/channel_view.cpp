@@ -1,6 +1,7 @@
 #include "receiver/channel_view.h"
 
 #include <QAuthenticator>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QQuickWindow>
 #include <QRandomGenerator>
@@ -61,6 +62,9 @@ void prepareBrowserEngine() {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // The engine lists its whole configuration at start-up as information of
+    // its context; our users have no use for it. QT_LOGGING_RULES still wins.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 class ChannelView::Page : public QWebEnginePage {
