@@ -15,7 +15,9 @@ public:
     virtual std::string exePath() const = 0;
     // The program files folder, without trailing '/'; empty when unknown.
     virtual std::string programFilesFolder() const = 0;
-    // The user's temporary folder, with its separator.
+    // The user's own temporary folder, which nobody else can enter, with its
+    // separator; empty when there is no safe one (whatever needs it then fails
+    // as a write would).
     virtual std::string tempFolder() const = 0;
     // The per-user application data folder, with its separator; empty when unknown.
     virtual std::string appDataFolder() const = 0;

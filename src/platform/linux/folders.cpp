@@ -1,8 +1,11 @@
 #include "platform/linux/linux_platform.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +36,31 @@ std::string homeFolder() {
     return {};
 }
 
+// The folder without trailing '/' (the root stays "/"): with one, the last
+// component would be followed when it is a link.
+std::string withoutSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// True when `folder` is a folder itself (not a link to one), belongs to us and
+// is closed to everybody else. With `created`, a folder we have just made
+// gets exactly owner-only permissions, whatever the umask left of them.
+bool isPrivateFolder(const std::string& folder, bool created) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool isPrivate = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (isPrivate && created)
+        isPrivate = ::fchmod(fd, 0700) == 0;
+    else if (isPrivate)
+        isPrivate = (st.st_mode & 077) == 0;
+    ::close(fd);
+    return isPrivate;
+}
+
 } // namespace
 
 std::string LinuxFolders::exePath() const {
@@ -60,10 +88,22 @@ std::string LinuxFolders::programFilesFolder() const {
 }
 
 std::string LinuxFolders::tempFolder() const {
+    // The playlist holds the receiver password: it goes only where nobody
+    // else can read it or put something of theirs in its place.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (isAbsolute(runtime)) {
+        const std::string folder = withoutSlash(runtime);
+        if (isPrivateFolder(folder, false))
+            return withSlash(folder);
+    }
     const char* tmp = std::getenv("TMPDIR");
-    if (isAbsolute(tmp))
-        return withSlash(tmp);
-    return "/tmp/";
+    const std::string shared = isAbsolute(tmp) ? withSlash(withoutSlash(tmp)) : "/tmp/";
+    const std::string own = shared + "velmora-player-" + std::to_string(::geteuid());
+    // A folder of that name that is not a private one of ours is left as it is.
+    const bool created = ::mkdir(own.c_str(), 0700) == 0;
+    if (!created && errno != EEXIST)
+        return {};
+    return isPrivateFolder(own, created) ? own + "/" : std::string();
 }
 
 std::string LinuxFolders::appDataFolder() const {
