@@ -1,5 +1,6 @@
 #include "playback/programs.h"
 
+#include "platform/failure.h"
 #include "platform/program_files.h"
 
 namespace velmora {
@@ -30,6 +31,13 @@ std::string_view fileNamePart(std::string_view image) {
 }
 
 } // namespace
+
+std::string playlistPath(const std::string& tempFolder) {
+    if (tempFolder.empty())
+        throw IoFailure(
+            "Cannot create file \"lst.m3u\". There is no temporary folder that only this user can enter.");
+    return program_files::playlist(tempFolder);
+}
 
 std::string livePlayerParameters(const std::string& tempFolder) {
     return std::string(kPlayerInterface) + program_files::playlist(tempFolder);

@@ -25,6 +25,10 @@ extern const std::string kRecorderImageAtClose;
 // The player is started without a control interface: only its video window.
 inline constexpr const char* kPlayerInterface = "-I dummy ";
 
+// The live stream playlist, "lst.m3u" in the temp folder. Without a temp
+// folder (there is none that is safe to use) there is no playlist: throws
+// IoFailure, as a write there would.
+std::string playlistPath(const std::string& tempFolder);
 // "-I dummy " + temp folder + "lst.m3u": the live stream playlist. The temp
 // folder ends with a separator and is not quoted.
 std::string livePlayerParameters(const std::string& tempFolder);

@@ -78,7 +78,7 @@ void ReceiverLink::connect() {
     m_playlistLines = {url("/video.m3u")};
     // The temp folder may be shared with other users and the playlist holds
     // the password: a new owner-only file each time.
-    m_platform.files.writePrivateFile(program_files::playlist(m_tempFolder), listFileBytes(m_playlistLines));
+    m_platform.files.writePrivateFile(playlistPath(m_tempFolder), listFileBytes(m_playlistLines));
     try {
         raise(events.versionAnswered, ask("/version"));
         m_platform.clock.sleepMs(100);

@@ -7,6 +7,7 @@
 #include "ui/status_bar.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +163,23 @@ TEST_F(ConnectTest, PlaylistThatCannotBePutInPlaceIsReported) {
     EXPECT_EQ(ui::Dialogs::shown().at(0).text, QStringLiteral("CONNECT YOUR DB"));
     EXPECT_EQ(box.count("/version"), 0);
     EXPECT_EQ(systemPlatform().files.listFolder(temp).size(), 3u); // ".", ".." and the folder
+    EXPECT_TRUE(waitForUrl());
+}
+
+// Without a temp folder that is safe to use there is nowhere to write the
+// playlist: Connect goes on as after any failed write, and nothing is
+// written anywhere else (not into the folder we happen to run in).
+TEST_F(ConnectTest, NoSafeTempFolderIsReportedAsAFailedWrite) {
+    const QString ourFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(exe)));
+    mainWindow->m_tempFolder->setText(QString());
+    mainWindow->connectToReceiver();
+    QDir::setCurrent(ourFolder);
+    ASSERT_EQ(dialogs(DialogKind::Message).size(), 1u);
+    EXPECT_EQ(ui::Dialogs::shown().at(0).text, QStringLiteral("CONNECT YOUR DB"));
+    EXPECT_EQ(box.count("/version"), 0);
+    EXPECT_FALSE(exists(exe + "lst.m3u"));
+    EXPECT_FALSE(exists(temp + "lst.m3u"));
     EXPECT_TRUE(waitForUrl());
 }
 
