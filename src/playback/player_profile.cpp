@@ -1,6 +1,9 @@
 #include "playback/player_profile.h"
 
 #include "platform/embedded_file.h"
+#include "platform/failure.h"
+
+#include <filesystem>
 #include <string_view>
 
 namespace velmora::playback {
@@ -50,6 +53,34 @@ std::string toProfileBytes(std::string_view text) {
     return out;
 }
 
+// The Desktop template with this system's output line in place of the wallpaper output's.
+std::string withDesktopOutput(std::string_view templateText) {
+    constexpr std::string_view wallpaperOutput = "\nvout=vout_directx\n";
+    std::string text(templateText);
+    const auto at = text.find(wallpaperOutput);
+    if (at != std::string::npos)
+        text.replace(at + 1, wallpaperOutput.size() - 2, kDesktopOutputLine);
+    return text;
+}
+
+// Creates every missing folder of the path, owner-only; folders that exist are
+// left as they are. A failure shows when the file is created in it. A
+// relative path (no folder of the user was found) makes nothing where we
+// happen to run.
+void createFolders(const std::string& folder) {
+    namespace fs = std::filesystem;
+    if (!fs::path(folder).is_absolute())
+        return;
+    std::error_code ignored;
+    fs::path path;
+    for (const fs::path& part : fs::path(folder)) {
+        path /= part;
+        if (part.empty() || !fs::create_directory(path, ignored))
+            continue;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ignored);
+    }
+}
+
 } // namespace
 
 std::optional<ProfileMode> profileModeFor(const std::string& videoMode) {
@@ -62,7 +93,8 @@ std::optional<ProfileMode> profileModeFor(const std::string& videoMode) {
 
 const std::string& profileBytes(ProfileMode mode) {
     static const std::string normal = toProfileBytes(contents(*templates::embeddedFile("normal.vlcrc")));
-    static const std::string desktop = toProfileBytes(contents(*templates::embeddedFile("desktop.vlcrc")));
+    static const std::string desktop =
+        toProfileBytes(withDesktopOutput(contents(*templates::embeddedFile("desktop.vlcrc"))));
     return mode == ProfileMode::Normal ? normal : desktop;
 }
 
@@ -74,6 +106,7 @@ bool writePlayerProfile(Files& files, const std::string& profileFolder, const st
     const auto mode = profileModeFor(videoMode);
     if (!mode)
         return false;
+    createFolders(profileFolder);
     files.createFile(profilePath(profileFolder), profileBytes(*mode));
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora::playback {
 
@@ -18,13 +19,26 @@ std::optional<ProfileMode> profileModeFor(const std::string& videoMode);
 // The profile as it is written: Windows-1252, CR LF after every line.
 const std::string& profileBytes(ProfileMode mode);
 
+// The Desktop profile's video output line. The player's DirectX wallpaper
+// output exists only on Windows, and a player elsewhere that is told to use
+// it shows no picture at all: there the line stays inactive, as in the Normal
+// profile, and the program itself makes the video window the desktop
+// background.
+#if defined(_WIN32)
+inline constexpr std::string_view kDesktopOutputLine = "vout=vout_directx";
+#else
+inline constexpr std::string_view kDesktopOutputLine = "#vout=";
+#endif
+
 // The profile file in the player profile folder (which ends with '/').
 std::string profilePath(const std::string& profileFolder);
 
 // Writes the profile chosen by the video mode, replacing the file; any other
-// text writes nothing and returns false. The folder is never created: when
-// the file cannot be created, throws IoFailure with
-// "Cannot create file \"<path>\". <cause>" and leaves an existing file as it was.
+// text writes nothing and returns false. A missing folder is created first,
+// with the folders above it, for the user only (the player makes it at its
+// first run, so on a new account it is not there yet). When the file cannot
+// be created, throws IoFailure with "Cannot create file \"<path>\". <cause>"
+// and leaves an existing file as it was.
 bool writePlayerProfile(Files& files, const std::string& profileFolder, const std::string& videoMode);
 
 } // namespace velmora::playback

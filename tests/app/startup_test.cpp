@@ -1,6 +1,7 @@
 #include "program_fixture.h"
 
 #include "platform/failure.h"
+#include "playback/player_profile.h"
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
 
@@ -175,6 +176,19 @@ TEST_F(Startup, GateFailuresAreShownAsTheirOwnMessages) {
         EXPECT_EQ(countKind(DialogKind::Error), 0) << dialogs();
         EXPECT_FALSE(mainWindow->connectButton->isEnabled());
     }
+}
+
+// A new account: the player has never run, so its profile folder (and the
+// configuration folder above it) is missing. The start makes them and goes on.
+TEST_F(Startup, AMissingProfileFolderIsMadeAndTheStartGoesOn) {
+    writeSettings(kManualSettings);
+    std::filesystem::remove_all(exe + "config");
+    createWindows();
+    show();
+    EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
+    EXPECT_EQ(read(profile()), playback::profileBytes(playback::ProfileMode::Normal));
+    EXPECT_EQ(std::filesystem::status(exe + "config/vlc").permissions(), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(mainWindow->connectButton->isEnabled());
 }
 
 TEST_F(Startup, FailureBeforeTheGateEndsTheShowAndLeavesConnectDisabled) {
