@@ -156,11 +156,14 @@ TEST(ProgramStart, FromAnEmptyFolderItChecksUpdatesWritesTheProfileConnectsAndPl
                    {"QT_QPA_PLATFORM", "xcb"},
                    {"XDG_CONFIG_HOME", scratch.path() + "config"},
                    {"TMPDIR", scratch.path() + "tmp"},
+                   {"XDG_RUNTIME_DIR", ""},
                    {"LD_LIBRARY_PATH", VELMORA_STANDIN_LIBVLC_DIR}});
 
     // The player starts on the receiver's stream playlist once the
     // automatic start has asked for the current channel.
-    const std::string playlist = scratch.path() + "tmp/lst.m3u";
+    // It lives in the user's own folder inside TMPDIR.
+    const std::string playlist =
+        scratch.path() + "tmp/velmora-player-" + std::to_string(::getuid()) + "/lst.m3u";
     const auto runs = waitForStandinRuns(standins.logFile(), 1, 90000);
     ASSERT_GE(runs.size(), 1u) << readAll(simLog) << readAll(scratch.path() + "program.err");
     EXPECT_EQ(runs[0].program, "vlc");

@@ -172,7 +172,8 @@ TEST_F(ConnectTest, PlaylistThatCannotBePutInPlaceIsReported) {
 TEST_F(ConnectTest, NoSafeTempFolderIsReportedAsAFailedWrite) {
     const QString ourFolder = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(exe)));
-    mainWindow->m_tempFolder->setText(QString());
+    fake.folders.temp.clear();
+    mainWindow->prepareFolders();
     mainWindow->connectToReceiver();
     QDir::setCurrent(ourFolder);
     ASSERT_EQ(dialogs(DialogKind::Message).size(), 1u);
