@@ -189,9 +189,11 @@ TEST(CommandLine, WindowClassIsTheDesktopEntrysWindowClass) {
                      {"XDG_CONFIG_HOME", scratch.path() + "config"},
                      {"TMPDIR", scratch.path() + "tmp"}});
     const std::string env = "DISPLAY=" + display + " ";
+    // The match points into the listing, which must outlive it.
+    std::string tree;
     std::smatch window;
     for (int i = 0; i < 600; ++i) {
-        const std::string tree = commandOutput(env + "xwininfo -root -tree 2>/dev/null");
+        tree = commandOutput(env + "xwininfo -root -tree 2>/dev/null");
         if (std::regex_search(tree, window,
                               std::regex("(0x[0-9a-f]+) \"DreamBox Velmora Player[^\"]*( v[^\"]*)\"")))
             break;
