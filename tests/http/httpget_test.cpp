@@ -121,8 +121,9 @@ TEST(Httpget, LinesAreUtf8JsonWhateverBytesTheUrlAndTheAnswerHold) {
                       "\xff\xfe\x80");
     });
     const std::string port = std::to_string(server.port());
-    Outcome run = httpget("'" + server.url("/caf\xe9\xff") + "' '" + server.url("/\xc3\xa9") +
-                          "' 'http://127.0.0.1:\xe9\x80/'");
+    // Double quotes: the shell and the Windows command line both group by them.
+    Outcome run = httpget("\"" + server.url("/caf\xe9\xff") + "\" \"" + server.url("/\xc3\xa9") +
+                          "\" \"http://127.0.0.1:\xe9\x80/\"");
     EXPECT_EQ(run.exitCode, 1);
     const std::string answer = "\"ok\":false,\"message\":\"HTTP/1.1 404 Nicht gef\\udcfcnden "
                                "\xc3\xa9\",\"status\":404,\"body_b64\":\"//6A\"}\n";

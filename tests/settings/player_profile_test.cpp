@@ -441,11 +441,16 @@ TEST(PlayerProfile, AFolderThatCannotBeMadeFailsWithThePathAndTheCause) {
         std::string cause;
     };
     writeBytes(folder.file("plainfile"), "x");
-    // A file under a plain file: Linux says "Not a directory", Windows that the path is not there.
-    errno = 0;
-    if (std::FILE* probe = std::fopen(folder.file("plainfile/probe").c_str(), "wb"))
-        std::fclose(probe);
-    const std::string underAFile = std::strerror(errno);
+    // A file under a plain file: Linux says "Not a directory", Windows that the
+    // path is not there; the files service words it as the system does.
+    std::string underAFile;
+    try {
+        files.createFile(folder.file("plainfile/probe"), "x");
+    } catch (const velmora::IoFailure& f) {
+        const std::string message = f.what();
+        underAFile = message.substr(message.find("\". ") + 3);
+    }
+    ASSERT_FALSE(underAFile.empty());
     const std::vector<Case> cases = {{folder.path() + "plainfile/", underAFile},
                                      {folder.path() + "plainfile/vlc/", underAFile}};
     for (const Case& c : cases) {
