@@ -99,19 +99,20 @@ class WatchedLauncher : public Launcher {
 public:
     explicit WatchedLauncher(Platform& system)
         : m_system(system) {}
-    void launch(const std::string& program, const std::string& parameters,
-                const std::string& workingFolder) override {
+    int launch(const std::string& program, const std::string& parameters,
+               const std::string& workingFolder) override {
         std::set<std::uint32_t> before;
         if (program == "vlc")
             for (const auto& entry : m_system.processes.list())
                 before.insert(entry.pid);
-        m_system.launcher.launch(program, parameters, workingFolder);
+        const int pid = m_system.launcher.launch(program, parameters, workingFolder);
         if (program != "vlc")
-            return;
+            return pid;
         ++playerLaunches;
         for (const auto& entry : m_system.processes.list())
             if (entry.image == "vlc" && before.count(entry.pid) == 0)
                 players.push_back(static_cast<int>(entry.pid));
+        return pid;
     }
     void shellOpen(const std::string& target) override { m_system.launcher.shellOpen(target); }
     void startInstance(const std::string& exePath) override { m_system.launcher.startInstance(exePath); }

@@ -63,15 +63,16 @@ class TimedLauncher : public Launcher {
 public:
     explicit TimedLauncher(Launcher& system)
         : m_system(system) {}
-    void launch(const std::string& program, const std::string& parameters,
-                const std::string& workingFolder) override {
+    int launch(const std::string& program, const std::string& parameters,
+               const std::string& workingFolder) override {
         const auto start = Clock::now();
-        m_system.launch(program, parameters, workingFolder);
+        const int pid = m_system.launch(program, parameters, workingFolder);
         if (program == "vlc") {
             playerStarts.push_back(Clock::now());
             launchMs.push_back(
                 std::chrono::duration<double, std::milli>(playerStarts.back() - start).count());
         }
+        return pid;
     }
     void shellOpen(const std::string& target) override { m_system.shellOpen(target); }
     void startInstance(const std::string& exePath) override { m_system.startInstance(exePath); }

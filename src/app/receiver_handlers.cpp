@@ -10,6 +10,7 @@
 #include "ui/blinking_label.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
+#include "ui/log.h"
 #include "ui/status_bar.h"
 
 #include <QCheckBox>
@@ -62,6 +63,19 @@ void MainWindow::showLinkEvents() {
         return m_windows.settingsWindow ? m_windows.settingsWindow->recordMode() : -1;
     };
     events.recordingLaunched = [] { QCoreApplication::processEvents(); };
+    // What the windows do not show goes to standard error; never the password.
+    events.programNotStarted = [this](const char* role, const char* program) {
+        qCWarning(lcVelmora).noquote() << QStringLiteral("The %1 (%2) could not be started: %3")
+                                              .arg(QLatin1String(role), QLatin1String(program),
+                                                   m_platform.launcher.findProgram(program).empty()
+                                                       ? QStringLiteral("it is not on PATH")
+                                                       : QStringLiteral("its start failed"));
+    };
+    events.requestFailed = [this](const std::string& path, const std::string& message) {
+        qCWarning(lcVelmora).noquote() << QStringLiteral("Request to the receiver %1 for %2 failed: %3")
+                                              .arg(receiverAddressEdit->text(), ui::fromBytes(path),
+                                                   ui::fromBytes(message).simplified());
+    };
 }
 
 void MainWindow::connectToReceiver() {

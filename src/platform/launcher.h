@@ -9,14 +9,16 @@ namespace velmora {
 // blanks separate, double quotes group and are removed.
 std::vector<std::string> splitCommandLine(const std::string& parameters);
 
-// Starting outside programs. Nothing is waited for and a failed start is not reported.
+// Starting outside programs. Nothing is waited for and a failed start is not
+// shown to the user.
 class Launcher {
 public:
     virtual ~Launcher() = default;
     // Start `program` (a name looked up on PATH, or a path) with the parameter
     // string split into arguments, detached, in `workingFolder` (empty: ours).
-    virtual void launch(const std::string& program, const std::string& parameters,
-                        const std::string& workingFolder) = 0;
+    // Returns the started program's process id, or 0 when it could not be started.
+    virtual int launch(const std::string& program, const std::string& parameters,
+                       const std::string& workingFolder) = 0;
     // Open a web address or a document with the desktop's default handler.
     virtual void shellOpen(const std::string& target) = 0;
     // Start a new instance of an executable by its full path, without arguments.

@@ -47,12 +47,12 @@ std::string recordingPlayerParameters(const std::string& recordingName) {
     return std::string(kPlayerInterface) + program_files::recording(recordingName);
 }
 
-void launchPlayer(Platform& platform, const std::string& parameters, const std::string& workingFolder) {
-    platform.launcher.launch(kPlayerProgram, parameters, workingFolder);
+int launchPlayer(Platform& platform, const std::string& parameters, const std::string& workingFolder) {
+    return platform.launcher.launch(kPlayerProgram, parameters, workingFolder);
 }
 
-void launchRecorder(Platform& platform, const std::string& parameters) {
-    platform.launcher.launch(kRecorderProgram, parameters, platform.folders.exeFolder());
+int launchRecorder(Platform& platform, const std::string& parameters) {
+    return platform.launcher.launch(kRecorderProgram, parameters, platform.folders.exeFolder());
 }
 
 bool imageMatches(const std::string& image, const std::string& target) {

@@ -37,11 +37,13 @@ std::string livePlayerParameters(const std::string& tempFolder);
 std::string recordingPlayerParameters(const std::string& recordingName);
 
 // Starts the player with the parameter string in `workingFolder` (empty: ours).
-// Nothing is waited for and a failed start goes unnoticed.
-void launchPlayer(Platform& platform, const std::string& parameters, const std::string& workingFolder);
+// Nothing is waited for. Returns the player's process id, 0 when it could not
+// be started.
+int launchPlayer(Platform& platform, const std::string& parameters, const std::string& workingFolder);
 // Starts the recorder with the parameter string in the exe folder, where it
-// writes the file named after "-O". Nothing is waited for.
-void launchRecorder(Platform& platform, const std::string& parameters);
+// writes the file named after "-O". Nothing is waited for. Returns the
+// recorder's process id, 0 when it could not be started.
+int launchRecorder(Platform& platform, const std::string& parameters);
 
 // True when a process image name matches the target: the image's file-name
 // part (after the last '/', '\' or ':') or the whole image name, compared with

@@ -53,11 +53,22 @@ std::string ReceiverLink::url(const std::string& path) const {
 std::string ReceiverLink::ask(const std::string& path) {
     try {
         return m_client.get(url(path));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (m_closing)
             throw ClosedMeanwhile();
+        raise(events.requestFailed, path, std::string(e.what()));
         throw;
     }
+}
+
+void ReceiverLink::startPlayer(const std::string& parameters, const std::string& workingFolder) {
+    if (launchPlayer(m_platform, parameters, workingFolder) == 0)
+        raise(events.programNotStarted, "player", kPlayerProgram);
+}
+
+void ReceiverLink::startRecorder(const std::string& parameters) {
+    if (launchRecorder(m_platform, parameters) == 0)
+        raise(events.programNotStarted, "recorder", kRecorderProgram);
 }
 
 bool ReceiverLink::createLockListIfMissing() {
@@ -101,7 +112,7 @@ bool ReceiverLink::restartPlayer() {
         return false;
     m_label = "  " + answer;
     raise(events.channelAnswered, m_label);
-    launchPlayer(m_platform, livePlayerParameters(m_tempFolder), std::string());
+    startPlayer(livePlayerParameters(m_tempFolder), std::string());
     raise(events.playerStarted);
     return true;
 }
@@ -176,16 +187,16 @@ void ReceiverLink::startRecording() {
     const int mode = events.recordMode ? events.recordMode() : -1;
     if (mode == static_cast<int>(RecordMode::RecordAndPlay)) {
         try {
-            launchRecorder(m_platform, recorderParameters);
+            startRecorder(recorderParameters);
             m_platform.clock.sleepMs(400);
-            launchPlayer(m_platform, playbackParameters, m_exeFolder);
+            startPlayer(playbackParameters, m_exeFolder);
         } catch (const std::exception&) {
             // A launch that fails is not reported.
         }
         raise(events.recordingLaunched);
     } else if (mode == static_cast<int>(RecordMode::SilentRecord)) {
         try {
-            launchRecorder(m_platform, recorderParameters);
+            startRecorder(recorderParameters);
         } catch (const std::exception&) {
         }
         raise(events.recordingLaunched);

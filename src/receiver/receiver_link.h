@@ -60,6 +60,12 @@ public:
         std::function<int()> recordMode;
         // The recorder (and its player) were launched.
         std::function<void()> recordingLaunched;
+        // An outside program could not be started: `role` "player" or
+        // "recorder", `program` the name it was looked up by.
+        std::function<void(const char* role, const char* program)> programNotStarted;
+        // A request to the receiver failed (not one cut by the close): the
+        // path asked for and the failure's message. The failure goes on.
+        std::function<void(const std::string& path, const std::string& message)> requestFailed;
     };
 
     ReceiverLink(Platform& platform, http::Client& client);
@@ -112,6 +118,10 @@ private:
     void endPlayers();
     // A request to the receiver; once closing, its failure ends the step quietly.
     std::string ask(const std::string& path);
+    // Start the player or the recorder; one that cannot be started is told
+    // through programNotStarted.
+    void startPlayer(const std::string& parameters, const std::string& workingFolder);
+    void startRecorder(const std::string& parameters);
     // Asks for the current channel and starts the player; false when closing.
     bool restartPlayer();
     void startRecording();

@@ -4,6 +4,7 @@
 #include "platform/ini.h"
 #include "platform/program_files.h"
 #include "ui/dialogs.h"
+#include "ui/log.h"
 #include "ui/radio_group.h"
 
 #include <QComboBox>
@@ -16,6 +17,19 @@
 
 namespace velmora {
 
+namespace {
+// A setting that cannot be written is also said on standard error.
+void writeSettingTo(const std::string& iniPath, const std::string& key, const std::string& value) {
+    try {
+        writeProfileString(iniPath, kSettingsSection, key, value);
+    } catch (const std::exception& e) {
+        qCWarning(lcVelmora).noquote() << QStringLiteral("The setting \"%1\" could not be saved: %2")
+                                              .arg(ui::fromBytes(key), ui::fromBytes(e.what()));
+        throw;
+    }
+}
+} // namespace
+
 std::string settingsPath(const std::string& exeFolder) {
     return program_files::settingsFile(exeFolder);
 }
@@ -25,7 +39,7 @@ std::string readSetting(const std::string& exeFolder, const std::string& key) {
 }
 
 void writeSetting(const std::string& exeFolder, const std::string& key, const std::string& value) {
-    writeProfileString(settingsPath(exeFolder), kSettingsSection, key, value);
+    writeSettingTo(settingsPath(exeFolder), key, value);
 }
 
 int parseInteger(const std::string& text) {
@@ -74,8 +88,8 @@ void loadSettings(const std::string& iniPath, QLineEdit& ip, QLineEdit& pass, QC
 
 void writeModes(const std::string& iniPath, const ui::RadioGroup& recMode,
                 const ui::RadioGroup& connectMode) {
-    writeProfileString(iniPath, kSettingsSection, "Rec Mode", std::to_string(recMode.itemIndex()));
-    writeProfileString(iniPath, kSettingsSection, "Connect Mode", std::to_string(connectMode.itemIndex()));
+    writeSettingTo(iniPath, "Rec Mode", std::to_string(recMode.itemIndex()));
+    writeSettingTo(iniPath, "Connect Mode", std::to_string(connectMode.itemIndex()));
 }
 
 std::string updateServer(const std::string& exeFolder) {

@@ -16,8 +16,8 @@ std::string settingsPath(const std::string& exeFolder);
 
 // One setting of config.ini beside the executable; empty when missing.
 std::string readSetting(const std::string& exeFolder, const std::string& key);
-// Writes one setting; throws Failure("Unable to write to <path>") when the
-// file cannot be written.
+// Writes one setting; when the file cannot be written, says so on standard
+// error and throws Failure("Unable to write to <path>").
 void writeSetting(const std::string& exeFolder, const std::string& key, const std::string& value);
 
 // An optionally signed decimal number that fits an int; anything else throws
@@ -33,7 +33,8 @@ void loadSettings(const std::string& iniPath, QLineEdit& ip, QLineEdit& pass, QC
                   ui::RadioGroup& recMode, ui::RadioGroup& connectMode);
 
 // Writes "Rec Mode" and then "Connect Mode" as the groups' item indexes.
-// Throws Failure("Unable to write to <path>") when the file cannot be written.
+// Throws Failure("Unable to write to <path>") when the file cannot be written,
+// after saying so on standard error.
 void writeModes(const std::string& iniPath, const ui::RadioGroup& recMode, const ui::RadioGroup& connectMode);
 
 // The update server's base URL ("Update Server") and the Base64 public key

@@ -1,4 +1,5 @@
 #include "program_fixture.h"
+#include "velmora_warnings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -204,12 +205,16 @@ TEST_F(Shutdown, RefusedSettingsWriteIsReportedAndTheProgramStillEnds) {
     std::filesystem::remove(iniPath());
     std::filesystem::create_directories(iniPath()); // a folder where the file belongs
     fake.processes.running = {{21, "vlc"}};
+    VelmoraWarnings warnings;
 
     EXPECT_TRUE(endsEventLoop([this] { mainWindow->close(); }));
 
     EXPECT_EQ(count(DialogKind::Error, QString::fromStdString("Unable to write to " + iniPath() + ".")), 1)
         << dialogs();
     EXPECT_EQ(fake.processes.terminated, (std::vector<std::uint32_t>{21}));
+    EXPECT_EQ(warnings.messages,
+              std::vector<QString>{QString::fromStdString(
+                  "The setting \"IP\" could not be saved: Unable to write to " + iniPath())});
 }
 
 TEST_F(Shutdown, ChangingTheVideoModeSavesItEndsAndStartsANewInstanceThatWritesItsProfile) {

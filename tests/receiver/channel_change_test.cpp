@@ -2,6 +2,7 @@
 // restart the player on the current channel, refuse a locked channel.
 #include "form_fixture.h"
 #include "mini_receiver.h"
+#include "velmora_warnings.h"
 
 #include "receiver/channel_view.h"
 #include "ui/effect_label.h"
@@ -157,6 +158,35 @@ TEST_F(ChannelChangeTest, FailingRequestLeavesThePlayerEndedAndIsReported) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     EXPECT_EQ(fake.launcher.launches.size(), 1u);
+}
+
+// What the windows do not show goes to standard error: a player that cannot
+// be started, a request that failed (without the password). A change that
+// works says nothing.
+TEST_F(ChannelChangeTest, APlayerThatDidNotStartAndAFailedRequestAreSaidOnStandardError) {
+    VelmoraWarnings warnings;
+    complete();
+    EXPECT_TRUE(warnings.messages.empty());
+
+    fake.launcher.onPath = {"wget"};
+    complete();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    ASSERT_EQ(warnings.messages.size(), 1u);
+    EXPECT_EQ(warnings.messages[0],
+              QStringLiteral("The player (vlc) could not be started: it is not on PATH"));
+
+    warnings.messages.clear();
+    box.answer("/channels/getcurrent", {200, "text/plain", "", 0, true});
+    complete();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui::Dialogs::shown().size(), 1u); // the error box, as before
+    ASSERT_EQ(warnings.messages.size(), 1u);
+    const QString expected = QStringLiteral("Request to the receiver %1 for /channels/getcurrent failed: ")
+                                 .arg(QString::fromStdString(box.address()));
+    EXPECT_TRUE(warnings.messages[0].startsWith(expected)) << warnings.messages[0].toStdString();
+    EXPECT_GT(warnings.messages[0].size(), expected.size());
+    EXPECT_FALSE(warnings.messages[0].contains(QStringLiteral("dreambox")));
 }
 
 TEST_F(ChannelChangeTest, MissingLockListStopsBeforeAnyPlayerIsEnded) {

@@ -2,6 +2,7 @@
 // mode, stopping.
 #include "form_fixture.h"
 #include "mini_receiver.h"
+#include "velmora_warnings.h"
 
 #include "platform/failure.h"
 #include "platform/launcher.h"
@@ -291,6 +292,17 @@ TEST_F(RecordingTest, UncheckingWhileTheStreamAddressIsAwaitedStartsNothing) {
     EXPECT_FALSE(fake.processes.isRunning("wget"));
     EXPECT_TRUE(mainWindow->recordingLabel->isHidden());
     EXPECT_TRUE(fake.clock.sleeps.empty());
+}
+
+TEST_F(RecordingTest, ARecorderOrPlayerThatDidNotStartIsSaidOnStandardError) {
+    VelmoraWarnings warnings;
+    fake.launcher.onPath = {"vlc"};
+    arm(0);
+    complete();
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    EXPECT_EQ(programs(), (std::vector<std::string>{"vlc", "wget", "vlc"})); // each was tried
+    EXPECT_EQ(warnings.messages, std::vector<QString>{QStringLiteral(
+                                     "The recorder (wget) could not be started: it is not on PATH")});
 }
 
 TEST_F(RecordingTest, FailingStreamAddressRequestIsReportedAndStartsNothing) {

@@ -7,6 +7,7 @@
 #include "temp_folder.h"
 #include "ui/dialogs.h"
 #include "ui/radio_group.h"
+#include "velmora_warnings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -303,6 +304,7 @@ TEST_F(SettingsWindowTest, AFailedSaveIsReportedAndTheWindowStillCloses) {
     const QString message =
         QStringLiteral("Unable to write to ") + QString::fromStdString(config()) + QLatin1Char('.');
 
+    velmora::testing::VelmoraWarnings warnings;
     SettingsWindow settingsWindow(fake.platform);
     showModal(settingsWindow, [&](SettingsWindow& f) {
         f.recordModeGroup->button(1)->click();
@@ -310,11 +312,18 @@ TEST_F(SettingsWindowTest, AFailedSaveIsReportedAndTheWindowStillCloses) {
         EXPECT_TRUE(f.isVisible()) << "the save failed: the button's handler stops before closing";
         ASSERT_EQ(errors().size(), 1u);
         EXPECT_EQ(errors()[0], message);
+        // The box belongs to the window that shows it, in front of it.
+        EXPECT_EQ(Dialogs::shown().back().owner, &f);
     });
     EXPECT_FALSE(settingsWindow.isVisible());
     ASSERT_EQ(errors().size(), 2u) << "the close tried again and said so";
     EXPECT_EQ(errors()[1], message);
     EXPECT_EQ(readBytes(config()), before);
+    // Each failed save is said on standard error too.
+    const QString warning =
+        QStringLiteral("The setting \"Rec Mode\" could not be saved: Unable to write to ") +
+        QString::fromStdString(config());
+    EXPECT_EQ(warnings.messages, (std::vector<QString>{warning, warning}));
 
     // A read-only folder without the file: the same, and no file appears.
     TempFolder other;

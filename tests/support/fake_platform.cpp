@@ -44,13 +44,17 @@ int FakeProcesses::count(const std::string& image) const {
                                           [&](const ProcessEntry& e) { return e.image == image; }));
 }
 
-void FakeLauncher::launch(const std::string& program, const std::string& parameters,
-                          const std::string& workingFolder) {
+int FakeLauncher::launch(const std::string& program, const std::string& parameters,
+                         const std::string& workingFolder) {
     launches.push_back({program, parameters, workingFolder});
     if (log)
         log->add("launch " + program);
+    if (program.find('/') == std::string::npos && findProgram(program).empty())
+        return 0;
+    const std::uint32_t pid = nextPid++;
     if (processes)
-        processes->running.push_back({nextPid++, fileNamePart(program)});
+        processes->running.push_back({pid, fileNamePart(program)});
+    return static_cast<int>(pid);
 }
 
 void FakeLauncher::startInstance(const std::string& exePath) {

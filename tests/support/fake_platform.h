@@ -65,8 +65,9 @@ public:
     FakeProcesses* processes = nullptr;
     std::uint32_t nextPid = 1000;
     EventLog* log = nullptr;
-    void launch(const std::string& program, const std::string& parameters,
-                const std::string& workingFolder) override;
+    // Noted whether or not it starts; a program by name starts only when it is on `onPath`.
+    int launch(const std::string& program, const std::string& parameters,
+               const std::string& workingFolder) override;
     void shellOpen(const std::string& target) override { opened.push_back(target); }
     void startInstance(const std::string& exePath) override;
     std::string findProgram(const std::string& program) const override;

@@ -94,9 +94,9 @@ int spawnDetached(const std::string& program, const std::vector<std::string>& ar
     return pid;
 }
 
-void LinuxLauncher::launch(const std::string& program, const std::string& parameters,
-                           const std::string& workingFolder) {
-    spawnDetached(program, splitCommandLine(parameters), workingFolder);
+int LinuxLauncher::launch(const std::string& program, const std::string& parameters,
+                          const std::string& workingFolder) {
+    return spawnDetached(program, splitCommandLine(parameters), workingFolder);
 }
 
 void LinuxLauncher::shellOpen(const std::string& target) {

@@ -50,8 +50,8 @@ private:
 
 class LinuxLauncher : public Launcher {
 public:
-    void launch(const std::string& program, const std::string& parameters,
-                const std::string& workingFolder) override;
+    int launch(const std::string& program, const std::string& parameters,
+               const std::string& workingFolder) override;
     void shellOpen(const std::string& target) override;
     void startInstance(const std::string& exePath) override;
     std::string findProgram(const std::string& program) const override;

@@ -57,15 +57,27 @@ const char* orNull(const std::string& text) {
 
 } // namespace
 
-void WindowsLauncher::launch(const std::string& program, const std::string& parameters,
-                             const std::string& workingFolder) {
+int WindowsLauncher::launch(const std::string& program, const std::string& parameters,
+                            const std::string& workingFolder) {
     const std::string file = findProgram(program);
     // A working folder that does not exist starts nothing, as CreateProcess refuses it.
     const DWORD folder =
         workingFolder.empty() ? FILE_ATTRIBUTE_DIRECTORY : ::GetFileAttributesA(workingFolder.c_str());
     if (file.empty() || folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return;
-    ::ShellExecuteA(nullptr, nullptr, file.c_str(), orNull(parameters), orNull(workingFolder), SW_SHOWNORMAL);
+        return 0;
+    // ShellExecuteA with the started process handed back, for its id.
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpFile = file.c_str();
+    info.lpParameters = orNull(parameters);
+    info.lpDirectory = orNull(workingFolder);
+    info.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExA(&info) || info.hProcess == nullptr)
+        return 0;
+    const DWORD id = ::GetProcessId(info.hProcess);
+    ::CloseHandle(info.hProcess);
+    return static_cast<int>(id);
 }
 
 void WindowsLauncher::shellOpen(const std::string& target) {

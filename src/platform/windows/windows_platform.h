@@ -51,8 +51,8 @@ public:
     // `programFiles`: the program files folder to look in; empty: the shell's.
     explicit WindowsLauncher(std::string programFiles = {})
         : m_programFiles(std::move(programFiles)) {}
-    void launch(const std::string& program, const std::string& parameters,
-                const std::string& workingFolder) override;
+    int launch(const std::string& program, const std::string& parameters,
+               const std::string& workingFolder) override;
     void shellOpen(const std::string& target) override;
     void startInstance(const std::string& exePath) override;
     // A path is taken when it names a file. A bare name ("vlc") is the

@@ -97,16 +97,17 @@ TEST_F(LauncherTest, TheProgramRunsDetachedInOurFolderWhenNoneIsGiven) {
     EXPECT_EQ(runs[0].stdinTarget, "/dev/null");
 }
 
-TEST_F(LauncherTest, AStartThatCannotHappenIsSilent) {
-    launcher.launch("velmora-no-such-program", "a b", "");
-    launcher.launch("vlc", "a", scratch.path() + "missing folder");
+TEST_F(LauncherTest, AStartThatCannotHappenIsSilentAndGivesNoProcess) {
+    EXPECT_EQ(launcher.launch("velmora-no-such-program", "a b", ""), 0);
+    EXPECT_EQ(launcher.launch("vlc", "a", scratch.path() + "missing folder"), 0);
     launcher.startInstance(scratch.path() + "missing program");
     EXPECT_EQ(linuxos::spawnDetached("velmora-no-such-program", {}, {}), 0);
-    // A start that does happen afterwards is the only one in the log.
-    launcher.launch("vlc", "last", "");
+    // A start that does happen afterwards is the only one in the log, and gives its process.
+    const int pid = launcher.launch("vlc", "last", "");
     const auto runs = waitForStandinRuns(session.logFile(), 1);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, std::vector<std::string>{"last"});
+    EXPECT_EQ(runs[0].pid, pid);
 }
 
 TEST_F(LauncherTest, StartInstanceRunsTheExecutableWithoutArguments) {

@@ -70,14 +70,15 @@ TEST_F(LauncherTest, StartInstanceGivesTheFullPathAsTheWholeCommandLine) {
     EXPECT_TRUE(runs[0].args.empty());
 }
 
-TEST_F(LauncherTest, AStartThatCannotHappenIsSilent) {
-    launcher.launch("velmora-no-such-program", "a b", "");
-    launcher.launch("vlc", "a", scratch.path() + "missing folder");
+TEST_F(LauncherTest, AStartThatCannotHappenIsSilentAndGivesNoProcess) {
+    EXPECT_EQ(launcher.launch("velmora-no-such-program", "a b", ""), 0);
+    EXPECT_EQ(launcher.launch("vlc", "a", scratch.path() + "missing folder"), 0);
     launcher.startInstance(scratch.path() + "missing program.exe");
-    launcher.launch("vlc", "last", "");
+    const int pid = launcher.launch("vlc", "last", "");
     const auto runs = waitForStandinRuns(session.logFile(), 2, 3000);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, std::vector<std::string>{"last"});
+    EXPECT_EQ(runs[0].pid, pid);
 }
 
 TEST_F(LauncherTest, FindProgramTakesPathsAsTheyAreAndNamesFromAbsolutePathFolders) {

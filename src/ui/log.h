@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace velmora {
+
+// The program's own messages on standard error, category "velmora": what went
+// wrong where the windows show only a short text or nothing at all (a player
+// or recorder that did not start, a receiver request that failed, settings
+// that could not be written). QT_LOGGING_RULES="velmora.warning=false"
+// silences them.
+Q_DECLARE_LOGGING_CATEGORY(lcVelmora)
+
+} // namespace velmora
