@@ -69,6 +69,29 @@ std::string FakeLauncher::findProgram(const std::string& program) const {
     return {};
 }
 
+void FakeDesktopBackground::start(std::uint32_t pid, Report report) {
+    started.push_back(pid);
+    m_pending = nullptr;
+    if (answer)
+        report(*answer);
+    else
+        m_pending = std::move(report);
+}
+
+void FakeDesktopBackground::cancel() {
+    ++cancels;
+    m_pending = nullptr;
+}
+
+bool FakeDesktopBackground::finish(Outcome outcome) {
+    if (!m_pending)
+        return false;
+    const Report report = std::move(m_pending);
+    m_pending = nullptr;
+    report(outcome);
+    return true;
+}
+
 LocalTime FakeClock::localTime() const {
     if (log)
         log->add("read time");

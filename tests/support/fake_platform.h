@@ -3,10 +3,12 @@
 // Fakes of the platform services for tests. Files are real (tests work in
 // temporary folders); the rest is recorded or scripted.
 
+#include "platform/desktop_background.h"
 #include "platform/platform.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,7 @@ public:
     std::vector<std::string> onPath = {"vlc", "wget"};
     // When set, launches add a process of the program's file name to it.
     FakeProcesses* processes = nullptr;
+    // The process id each launch returns, counting up.
     std::uint32_t nextPid = 1000;
     EventLog* log = nullptr;
     // Noted whether or not it starts; a program by name starts only when it is on `onPath`.
@@ -89,6 +92,22 @@ public:
     LocalTime localTime() const override;
     double nowDays() const override { return days; }
     void sleepMs(int ms) override;
+};
+
+// Records each request; answers it with `answer` at once when that is set,
+// otherwise when the test calls finish().
+class FakeDesktopBackground : public DesktopBackground {
+public:
+    std::vector<std::uint32_t> started; // process ids, in order
+    int cancels = 0;
+    std::optional<Outcome> answer;
+    void start(std::uint32_t pid, Report report) override;
+    void cancel() override;
+    // Answers the request still running; false when there is none.
+    bool finish(Outcome outcome);
+
+private:
+    Report m_pending;
 };
 
 class FakeSound : public Sound {

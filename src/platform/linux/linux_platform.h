@@ -3,9 +3,11 @@
 // The Linux implementations of the platform services. They are declared here so
 // that tests can build them with other roots (a /proc fixture, a sound device).
 
+#include "platform/desktop_background.h"
 #include "platform/platform.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velmora::linuxos {
@@ -90,6 +92,28 @@ public:
 
 private:
     std::string m_device;
+};
+
+// The desktop background in an X11 session, through the window manager.
+class X11DesktopBackground : public DesktopBackground {
+public:
+    struct Bounds {
+        int windowMs = 30000; // for the player's window to appear
+        int confirmMs = 5000; // for the window manager to do what it was asked
+    };
+    X11DesktopBackground();
+    explicit X11DesktopBackground(Bounds bounds);
+    ~X11DesktopBackground() override;
+    X11DesktopBackground(const X11DesktopBackground&) = delete;
+    X11DesktopBackground& operator=(const X11DesktopBackground&) = delete;
+    // Both from one thread.
+    void start(std::uint32_t pid, Report report) override;
+    void cancel() override;
+
+private:
+    Bounds m_bounds;
+    std::thread m_worker;
+    int m_cancel = -1; // an eventfd the running request watches
 };
 
 // A parsed RIFF/WAVE PCM image.

@@ -126,10 +126,11 @@ protected:
 };
 
 TEST_F(Launches, LivePlayerGetsTheDummyInterfaceAndTheUnquotedPlaylistPath) {
-    launchPlayer(platform, livePlayerParameters("/tmp/a temp/"), "");
+    const int pid = launchPlayer(platform, livePlayerParameters("/tmp/a temp/"), "");
     const auto runs = waitForStandinRuns(session.logFile(), 1);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].program, "vlc");
+    EXPECT_EQ(pid, runs[0].pid) << "the player's own process id";
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"-I", "dummy", "/tmp/a", "temp/lst.m3u"}));
     EXPECT_EQ(runs[0].cwd, std::filesystem::current_path().string());
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace velmora {
+
+// Turns a player's video window into the desktop background: full screen,
+// below every other window, on every workspace, out of the task bar and the
+// pager. The window is looked for as soon as the player has been started and
+// taken the moment it appears; all of it happens off the caller's thread.
+class DesktopBackground {
+public:
+    enum class Outcome {
+        Done,            // the window manager keeps the window as the background
+        NoSession,       // no desktop session this can be done in
+        NoWindowManager, // no window manager that takes such requests
+        NoWindow,        // the player showed no window in time, or ended
+        Ignored,         // the window manager did not do what it was asked
+    };
+    using Report = std::function<void(Outcome)>;
+
+    virtual ~DesktopBackground() = default;
+    // Starts on the video window of the player with process id `pid`, in
+    // place of a request still running. Returns at once; `report` is called
+    // once with the outcome, from another thread, unless cancelled first.
+    virtual void start(std::uint32_t pid, Report report) = 0;
+    // Stops a request still running; no report comes after this returns.
+    virtual void cancel() = 0;
+};
+
+} // namespace velmora
