@@ -262,8 +262,8 @@ int soak(int zaps) {
     Platform& system = systemPlatform();
     WatchedLauncher launcher(system);
     WatchedProcesses processes(system);
-    Platform platform{system.folders,       system.files, processes,   launcher,
-                      system.playerLibrary, system.clock, system.sound};
+    Platform platform{system.folders,       system.files, processes,    launcher,
+                      system.playerLibrary, system.clock, system.sound, system.desktopBackground};
     ProgramWindows program(platform);
     MainWindow& mainWindow = program.mainWindow;
     int documents = 0;
@@ -401,7 +401,7 @@ int rest(int seconds, const char* measured) {
     Platform& system = systemPlatform();
     WatchedLauncher launcher(system);
     Platform platform{system.folders,       system.files, system.processes, launcher,
-                      system.playerLibrary, system.clock, system.sound};
+                      system.playerLibrary, system.clock, system.sound,     system.desktopBackground};
     ProgramWindows program(platform);
     MainWindow& mainWindow = program.mainWindow;
     int documents = 0;

@@ -155,8 +155,14 @@ int run(int zaps) {
     ScratchFolders folders(exe);
     TimedLauncher launcher(system.launcher);
     TimedProcesses processes(system.processes);
-    Platform platform{folders,      system.files, processes, launcher, system.playerLibrary,
-                      system.clock, system.sound};
+    Platform platform{folders,
+                      system.files,
+                      processes,
+                      launcher,
+                      system.playerLibrary,
+                      system.clock,
+                      system.sound,
+                      system.desktopBackground};
 
     // The windows as the program entry creates and wires them.
     auto windows = std::make_unique<ProgramWindows>(platform);

@@ -191,7 +191,10 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
     ui::guarded([this] { prepareFolders(); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // No report of the desktop background may reach a window that is gone.
+    m_platform.desktopBackground.cancel();
+}
 
 void MainWindow::buildControls() {
     setFixedSize(702, 454);

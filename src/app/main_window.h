@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ public:
     void loadSettings();
     void writePlayerProfile();
     void applyPlayerLibraryGate();
+    // In the Desktop video mode, has the started player's window made the
+    // desktop background.
+    void makePlayerTheBackground(std::uint32_t playerPid);
 
     // Visible controls.
     QGroupBox* mainGroup = nullptr;
@@ -144,6 +148,7 @@ private:
     void showLinkEvents();
     // Runs the activation handler at the window's first activation after it was shown.
     void finishStartUpOnce();
+    void showDesktopModeOutcome(DesktopBackground::Outcome outcome);
 
     Platform& m_platform;
     ReceiverLink m_link;
@@ -157,6 +162,7 @@ private:
     bool m_shown = false;
     bool m_showDone = false;
     bool m_activated = false;
+    bool m_desktopModeNoticeShown = false; // once a run
 };
 
 } // namespace velmora

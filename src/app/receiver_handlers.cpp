@@ -76,6 +76,7 @@ void MainWindow::showLinkEvents() {
                                               .arg(receiverAddressEdit->text(), ui::fromBytes(path),
                                                    ui::fromBytes(message).simplified());
     };
+    events.playerLaunched = [this](std::uint32_t pid) { makePlayerTheBackground(pid); };
 }
 
 void MainWindow::connectToReceiver() {

@@ -15,15 +15,17 @@ public:
         Done,            // the window manager keeps the window as the background
         NoSession,       // no desktop session this can be done in
         NoWindowManager, // no window manager that takes such requests
-        NoWindow,        // the player showed no window in time, or ended
+        NoWindow,        // the player showed no window in time
         Ignored,         // the window manager did not do what it was asked
+        PlayerEnded,     // the player ended (or did not start) before it was done
     };
     using Report = std::function<void(Outcome)>;
 
     virtual ~DesktopBackground() = default;
     // Starts on the video window of the player with process id `pid`, in
     // place of a request still running. Returns at once; `report` is called
-    // once with the outcome, from another thread, unless cancelled first.
+    // once with the outcome, unless cancelled first: possibly from another
+    // thread, possibly before this returns.
     virtual void start(std::uint32_t pid, Report report) = 0;
     // Stops a request still running; no report comes after this returns.
     virtual void cancel() = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/desktop_background.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/launcher.h"
@@ -19,6 +20,7 @@ struct Platform {
     PlayerLibrary& playerLibrary;
     Clock& clock;
     Sound& sound;
+    DesktopBackground& desktopBackground;
 };
 
 // The services of the system the program runs on.

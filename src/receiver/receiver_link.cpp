@@ -62,8 +62,11 @@ std::string ReceiverLink::ask(const std::string& path) {
 }
 
 void ReceiverLink::startPlayer(const std::string& parameters, const std::string& workingFolder) {
-    if (launchPlayer(m_platform, parameters, workingFolder) == 0)
+    const int pid = launchPlayer(m_platform, parameters, workingFolder);
+    if (pid == 0)
         raise(events.programNotStarted, "player", kPlayerProgram);
+    else
+        raise(events.playerLaunched, static_cast<std::uint32_t>(pid));
 }
 
 void ReceiverLink::startRecorder(const std::string& parameters) {

@@ -8,6 +8,7 @@
 #include "http/client.h"
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -47,6 +48,9 @@ public:
         std::function<void(const std::string& label)> channelAnswered;
         // The player was started on the live stream.
         std::function<void()> playerStarted;
+        // A player was started, on the live stream or on a recording: its
+        // process id.
+        std::function<void(std::uint32_t pid)> playerLaunched;
         // A channel change has started the player on its channel.
         std::function<void(const std::string& label)> channelChanged;
         // The receiver answered Connect's version request.

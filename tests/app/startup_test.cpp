@@ -378,7 +378,7 @@ TEST_F(PlayerDetection, ALibraryFailureIsAMessageAndLeavesTheLabel) {
         ThrowingLibrary library;
         library.fail = fail;
         Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
-                          library,      fake.clock,          fake.sound};
+                          library,      fake.clock,          fake.sound,     fake.desktopBackground};
         ProgramWindows windows(platform);
         windows.mainWindow.channelLabel->setLabelText(QStringLiteral("before"));
         windows.mainWindow.detectPlayer();

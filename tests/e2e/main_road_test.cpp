@@ -102,7 +102,8 @@ protected:
     void startProgram() {
         Platform& sys = systemPlatform();
         platform = std::make_unique<Platform>(Platform{folders, sys.files, sys.processes, sys.launcher,
-                                                       sys.playerLibrary, sys.clock, sys.sound});
+                                                       sys.playerLibrary, sys.clock, sys.sound,
+                                                       sys.desktopBackground});
         mainWindow = std::make_unique<MainWindow>(*platform);
         moduleInstallerWindow = new ModuleInstallerWindow(*platform, mainWindow.get());
         parentalLockWindow = new ParentalLockWindow(*platform, *mainWindow->channelLabel, mainWindow.get());

@@ -107,7 +107,8 @@ void FakeClock::sleepMs(int ms) {
 }
 
 FakePlatform::FakePlatform()
-    : platform{folders, systemPlatform().files, processes, launcher, playerLibrary, clock, sound} {
+    : platform{folders, systemPlatform().files, processes, launcher, playerLibrary, clock,
+               sound,   desktopBackground} {
     processes.log = &events;
     launcher.log = &events;
     clock.log = &events;

@@ -129,6 +129,7 @@ struct FakePlatform {
     FakePlayerLibrary playerLibrary;
     FakeClock clock;
     FakeSound sound;
+    FakeDesktopBackground desktopBackground;
     Platform platform;
     FakePlatform();
     FakePlatform(const FakePlatform&) = delete; // the fakes point at its log

@@ -118,7 +118,7 @@ TEST_F(ModuleInstaller, CheckShowsTheLibraryVersionOrWhyNot) {
         ThrowingLibrary library;
         library.fail = fail;
         Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
-                          library,      fake.clock,          fake.sound};
+                          library,      fake.clock,          fake.sound,     fake.desktopBackground};
         ModuleInstallerWindow window(platform);
         window.checkVersionButton->click();
         EXPECT_EQ(window.libraryVersionLabel->text(), QString::fromLatin1(text));

@@ -192,7 +192,7 @@ TEST_F(Replacement, AProgramThatCannotBeWrittenIsPutBackAsItWas) {
     RefusingFiles files(systemPlatform().files);
     files.refuse = program();
     Platform platform{fake.folders,       files,      fake.processes, fake.launcher,
-                      fake.playerLibrary, fake.clock, fake.sound};
+                      fake.playerLibrary, fake.clock, fake.sound,     fake.desktopBackground};
     serveSigned(kProgramOnServer, kNewProgram);
     ProgramUpdateWindow programUpdateWindow(platform);
     download(programUpdateWindow);

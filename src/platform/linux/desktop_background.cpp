@@ -265,7 +265,7 @@ std::optional<Outcome> makeBackground(std::uint32_t pid, X11DesktopBackground::B
     if (!hasEwmhWindowManager(d, root, atoms))
         return Outcome::NoWindowManager;
     if (pid == 0)
-        return Outcome::NoWindow;
+        return Outcome::PlayerEnded;
 
     // The windows that had the focus, latest last: the player's window
     // gives it back to the latest other one.
@@ -299,7 +299,7 @@ std::optional<Outcome> makeBackground(std::uint32_t pid, X11DesktopBackground::B
         if (player != None)
             break;
         if (processEnded(pid))
-            return Outcome::NoWindow;
+            return Outcome::PlayerEnded;
         const Wait wait = waitForNews(d, cancel, windowDeadline);
         if (wait == Wait::Cancelled)
             return std::nullopt;
@@ -352,7 +352,7 @@ std::optional<Outcome> makeBackground(std::uint32_t pid, X11DesktopBackground::B
         const bool kept =
             honoured(d, player, atoms, supported) && (active != player || focusBefore() == None);
         if (t_failed)
-            return Outcome::NoWindow; // the window has gone meanwhile
+            return Outcome::PlayerEnded; // its window has gone meanwhile
         const auto now = SteadyClock::now();
         if (!kept)
             keptSince = kNotKept;

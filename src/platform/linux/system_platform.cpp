@@ -10,7 +10,9 @@ Platform& systemPlatform() {
     static linuxos::LinuxPlayerLibrary playerLibrary;
     static linuxos::LinuxClock clock;
     static linuxos::LinuxSound sound;
-    static Platform platform{folders, files, processes, launcher, playerLibrary, clock, sound};
+    static linuxos::X11DesktopBackground desktopBackground;
+    static Platform platform{folders,       files, processes, launcher,
+                             playerLibrary, clock, sound,     desktopBackground};
     return platform;
 }
 

@@ -10,7 +10,9 @@ Platform& systemPlatform() {
     static windowsos::WindowsPlayerLibrary playerLibrary;
     static windowsos::WindowsClock clock;
     static windowsos::WindowsSound sound;
-    static Platform platform{folders, files, processes, launcher, playerLibrary, clock, sound};
+    static windowsos::WindowsDesktopBackground desktopBackground;
+    static Platform platform{folders,       files, processes, launcher,
+                             playerLibrary, clock, sound,     desktopBackground};
     return platform;
 }
 

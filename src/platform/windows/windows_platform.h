@@ -3,6 +3,7 @@
 // The Windows implementations of the platform services, on the Win32 calls
 // the program has always used. Declared here so that tests can reach them.
 
+#include "platform/desktop_background.h"
 #include "platform/platform.h"
 
 #include <string>
@@ -63,6 +64,14 @@ public:
 
 private:
     std::string m_programFiles;
+};
+
+// The player draws the picture on the desktop itself: the Desktop profile
+// chooses its DirectX wallpaper output. Nothing is left to do.
+class WindowsDesktopBackground : public DesktopBackground {
+public:
+    void start(std::uint32_t pid, Report report) override;
+    void cancel() override {}
 };
 
 // The "Version" value of HKEY_LOCAL_MACHINE\SOFTWARE\VideoLAN\VLC (or of

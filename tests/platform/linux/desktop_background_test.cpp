@@ -363,7 +363,7 @@ TEST(DesktopBackground, NoX11SessionIsReported) {
     }
 }
 
-TEST(DesktopBackground, APlayerThatShowsNoWindowInTimeOrEndsIsReported) {
+TEST(DesktopBackground, APlayerThatShowsNoWindowInTimeOrEndsFirstIsReported) {
     XSession session(true);
     REQUIRE_SESSION(session);
     {
@@ -379,14 +379,14 @@ TEST(DesktopBackground, APlayerThatShowsNoWindowInTimeOrEndsIsReported) {
         const pid_t player = session.startWindowless();
         background.start(static_cast<std::uint32_t>(player), reports.receiver());
         session.end(player);
-        EXPECT_EQ(reports.waitForOne(), Outcome::NoWindow);
+        EXPECT_EQ(reports.waitForOne(), Outcome::PlayerEnded);
     }
     {
         // A player that did not start.
         X11DesktopBackground background;
         Reports reports;
         background.start(0, reports.receiver());
-        EXPECT_EQ(reports.waitForOne(), Outcome::NoWindow);
+        EXPECT_EQ(reports.waitForOne(), Outcome::PlayerEnded);
     }
 }
 

@@ -76,7 +76,7 @@ protected:
     FakePlatform fake;
     windowsos::WindowsLauncher launcher;
     Platform platform{fake.folders,       fake.platform.files, fake.processes, launcher,
-                      fake.playerLibrary, fake.clock,          fake.sound};
+                      fake.playerLibrary, fake.clock,          fake.sound,     fake.desktopBackground};
 
     void SetUp() override {
         fake.folders.exe = scratch.path() + "exe folder\\";

@@ -1,0 +1,9 @@
+#include "platform/windows/windows_platform.h"
+
+namespace velmora::windowsos {
+
+void WindowsDesktopBackground::start(std::uint32_t, Report report) {
+    report(Outcome::Done);
+}
+
+} // namespace velmora::windowsos

@@ -1,0 +1,141 @@
+// The Desktop video mode: every player start hands the player's window to the
+// desktop background; what cannot be done is said once in the status bar.
+#include "form_fixture.h"
+#include "mini_receiver.h"
+
+#include "receiver/channel_view.h"
+#include "settings/settings_window.h"
+#include "ui/radio_group.h"
+#include "ui/status_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <thread>
+
+namespace velmora::testing {
+namespace {
+
+using Outcome = DesktopBackground::Outcome;
+
+class DesktopModeTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        box.answer("/channels/getcurrent", {200, "text/plain", "Das Erste"});
+        box.answer("/video.m3u", {200, "video/mpegfile", "http://127.0.0.1:31339/0,0064,00a2,0058"});
+        mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
+        mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
+        write(exe + "lst.lck", "");
+        settingsWindow->setRecorderInstalled(true);
+    }
+    void setVideoMode(const char* mode) {
+        mainWindow->videoModeCombo->setEditText(QString::fromLatin1(mode));
+    }
+    void complete() {
+        Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body"));
+        QCoreApplication::processEvents();
+    }
+    // The process ids of the players started so far.
+    std::vector<std::uint32_t> playerPids() const {
+        std::vector<std::uint32_t> pids;
+        std::uint32_t pid = 1000; // the fake launcher counts from there
+        for (const auto& launch : fake.launcher.launches) {
+            if (launch.program == "vlc")
+                pids.push_back(pid);
+            ++pid;
+        }
+        return pids;
+    }
+    // A report as the service sends it: from a thread of its own.
+    void reportFromAnotherThread(Outcome outcome) {
+        bool delivered = false;
+        std::thread([&] { delivered = fake.desktopBackground.finish(outcome); }).join();
+        EXPECT_TRUE(delivered);
+        QCoreApplication::processEvents();
+    }
+    QString notice() const { return mainWindow->statusBar->panelText(0); }
+
+    MiniReceiver box;
+};
+
+TEST_F(DesktopModeTest, EveryPlayerStartHandsThePlayerToTheBackground) {
+    setVideoMode("Desktop");
+    complete();
+    complete();
+    mainWindow->playCurrentChannel();
+    // Recording with playback: the recording's player, not the recorder.
+    settingsWindow->recordModeGroup->setItemIndex(0);
+    mainWindow->autoRecordCheck->setChecked(true);
+    complete();
+
+    ASSERT_EQ(fake.launcher.launches.size(), 6u);
+    EXPECT_EQ(fake.launcher.launches[4].program, "wget");
+    EXPECT_EQ(fake.desktopBackground.started, playerPids());
+    EXPECT_EQ(fake.desktopBackground.started.size(), 5u);
+    EXPECT_EQ(notice(), QString()) << "nothing to say while it works";
+}
+
+TEST_F(DesktopModeTest, OtherVideoModesLeaveThePlayerAlone) {
+    for (const char* mode : {"Normal", "desktop", "Desktop ", ""}) {
+        setVideoMode(mode);
+        complete();
+        EXPECT_TRUE(fake.desktopBackground.started.empty()) << mode;
+    }
+    EXPECT_EQ(fake.launcher.launches.size(), 4u);
+}
+
+TEST_F(DesktopModeTest, WhatCannotBeDoneIsSaidOnceInTheFirstPanel) {
+    setVideoMode("Desktop");
+    // A working background and a player that ended are no news.
+    for (const Outcome outcome : {Outcome::Done, Outcome::PlayerEnded}) {
+        complete();
+        reportFromAnotherThread(outcome);
+        EXPECT_EQ(notice(), QString());
+    }
+    complete();
+    reportFromAnotherThread(Outcome::Ignored);
+    EXPECT_EQ(notice(), QStringLiteral("Desktop mode unavailable"));
+    EXPECT_EQ(mainWindow->statusBar->panelToolTip(0),
+              QStringLiteral("The window manager did not put the player's window behind the others."));
+
+    // Once a run: the next failure leaves the panel as it is now.
+    mainWindow->statusBar->setPanelText(0, QString());
+    complete();
+    reportFromAnotherThread(Outcome::NoSession);
+    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(fake.desktopBackground.started.size(), 4u);
+}
+
+class DesktopModeReasonTest : public DesktopModeTest,
+                              public ::testing::WithParamInterface<std::pair<Outcome, const char*>> {};
+
+TEST_P(DesktopModeReasonTest, EachFailureHasItsReason) {
+    const auto& [outcome, reason] = GetParam();
+    setVideoMode("Desktop");
+    fake.desktopBackground.answer = outcome; // reported at once
+    complete();
+    EXPECT_EQ(notice(), QStringLiteral("Desktop mode unavailable"));
+    EXPECT_EQ(mainWindow->statusBar->panelToolTip(0), QString::fromLatin1(reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DesktopModeReasonTest,
+    ::testing::Values(
+        std::pair{Outcome::NoSession,
+                  "The desktop background needs an X11 session; the player keeps its own window."},
+        std::pair{Outcome::NoWindowManager,
+                  "No window manager here takes EWMH requests; the player keeps its own window."},
+        std::pair{Outcome::NoWindow, "The player showed no video window in time."}));
+
+TEST_F(DesktopModeTest, ARequestStillRunningEndsWithTheWindow) {
+    setVideoMode("Desktop");
+    complete();
+    mainWindow.reset();
+    EXPECT_FALSE(fake.desktopBackground.finish(Outcome::NoSession)) << "cancelled before the window went";
+}
+
+} // namespace
+} // namespace velmora::testing
