@@ -8,7 +8,8 @@ namespace velmora {
 // Turns a player's video window into the desktop background: full screen,
 // below every other window, on every workspace, out of the task bar and the
 // pager. The window is looked for as soon as the player has been started and
-// taken the moment it appears; all of it happens off the caller's thread.
+// taken the moment it appears, and kept so while the player runs; the caller
+// is never kept waiting.
 class DesktopBackground {
 public:
     enum class Outcome {
@@ -26,6 +27,8 @@ public:
     // place of a request still running. Returns at once; `report` is called
     // once with the outcome, unless cancelled first: possibly from another
     // thread, possibly before this returns.
+    // After a report of Done the window is kept as the background until the
+    // player ends or the request is cancelled or replaced.
     virtual void start(std::uint32_t pid, Report report) = 0;
     // Stops a request still running; no report comes after this returns.
     virtual void cancel() = 0;

@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <mutex>
-#include <optional>
 #include <poll.h>
 #include <set>
 #include <sys/eventfd.h>
@@ -98,6 +97,8 @@ struct Atoms {
 
 constexpr unsigned long kEveryWorkspace = 0xFFFFFFFF;
 constexpr auto kSettleTime = std::chrono::milliseconds(400);
+// How often states that went are asked for again, at most.
+constexpr auto kAskAgainAfter = std::chrono::milliseconds(500);
 
 // A property of 32-bit items; empty when the window or the property is missing.
 std::vector<unsigned long> property32(Display* d, Window window, Atom name, Atom type) {
@@ -251,21 +252,23 @@ bool honoured(Display* d, Window window, const Atoms& atoms, const std::vector<u
            kept(atoms.skipPager) && everywhere;
 }
 
-// The whole request; nothing when it was cancelled.
-std::optional<Outcome> makeBackground(std::uint32_t pid, X11DesktopBackground::Bounds bounds, int cancel) {
+// The whole request: reports once, unless cancelled first, and keeps the
+// window as the background while the player lives.
+void makeBackground(std::uint32_t pid, X11DesktopBackground::Bounds bounds, int cancel,
+                    const DesktopBackground::Report& report) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0')
-        return Outcome::NoSession;
+        return report(Outcome::NoSession);
     Connection connection;
     Display* d = connection.display();
     if (d == nullptr)
-        return Outcome::NoSession;
+        return report(Outcome::NoSession);
     const Window root = DefaultRootWindow(d);
     const Atoms atoms(d);
     if (!hasEwmhWindowManager(d, root, atoms))
-        return Outcome::NoWindowManager;
+        return report(Outcome::NoWindowManager);
     if (pid == 0)
-        return Outcome::PlayerEnded;
+        return report(Outcome::PlayerEnded);
 
     // The windows that had the focus, latest last: the player's window
     // gives it back to the latest other one.
@@ -299,27 +302,32 @@ std::optional<Outcome> makeBackground(std::uint32_t pid, X11DesktopBackground::B
         if (player != None)
             break;
         if (processEnded(pid))
-            return Outcome::PlayerEnded;
+            return report(Outcome::PlayerEnded);
         const Wait wait = waitForNews(d, cancel, windowDeadline);
         if (wait == Wait::Cancelled)
-            return std::nullopt;
+            return;
         if (wait == Wait::TimedOut)
-            return Outcome::NoWindow;
+            return report(Outcome::NoWindow);
     }
 
     XSelectInput(d, player, PropertyChangeMask);
     refuseFocus(d, player);
     // Two states a message: add, the states, and that an application asks.
-    const long add = 1;
-    const long application = 1;
-    const auto state = [](Atom a) { return static_cast<long>(a); };
-    sendClientMessage(d, root, player, atoms.wmState,
-                      {add, state(atoms.fullscreen), state(atoms.below), application});
-    sendClientMessage(d, root, player, atoms.wmState,
-                      {add, state(atoms.sticky), state(atoms.skipTaskbar), application});
-    sendClientMessage(d, root, player, atoms.wmState, {add, state(atoms.skipPager), 0, application});
-    sendClientMessage(d, root, player, atoms.wmDesktop, {static_cast<long>(kEveryWorkspace), application});
-    XFlush(d);
+    const auto askForBackground = [&] {
+        const long add = 1;
+        const long application = 1;
+        const auto state = [](Atom a) { return static_cast<long>(a); };
+        sendClientMessage(d, root, player, atoms.wmState,
+                          {add, state(atoms.fullscreen), state(atoms.below), application});
+        sendClientMessage(d, root, player, atoms.wmState,
+                          {add, state(atoms.sticky), state(atoms.skipTaskbar), application});
+        sendClientMessage(d, root, player, atoms.wmState, {add, state(atoms.skipPager), 0, application});
+        sendClientMessage(d, root, player, atoms.wmDesktop,
+                          {static_cast<long>(kEveryWorkspace), application});
+        XFlush(d);
+    };
+    askForBackground();
+    auto lastAsked = SteadyClock::now();
 
     // The focus goes back to the window that had it before the player's
     // window (asked as a pager would, which window managers do not hold
@@ -341,34 +349,52 @@ std::optional<Outcome> makeBackground(std::uint32_t pid, X11DesktopBackground::B
     };
     giveFocusBack(noteFocus());
 
-    // Done once the window has been kept so for a moment: a focus the
-    // manager gave the new window may only arrive after it was given back.
+    // Done once the window has been kept so for a moment: a focus the manager
+    // gave the new window may only arrive after it was given back. The player
+    // itself may take states back while it sets up its picture (VLC drops
+    // "below" when it opens its video output): whatever goes is asked for
+    // again, as long as the player's window lives.
     const auto supported = property32(d, root, atoms.supported, XA_ATOM);
     const auto confirmDeadline = SteadyClock::now() + std::chrono::milliseconds(bounds.confirmMs);
     constexpr auto kNotKept = SteadyClock::time_point::max();
     auto keptSince = kNotKept;
+    bool reported = false;
     for (;;) {
         const Window active = noteFocus();
-        const bool kept =
-            honoured(d, player, atoms, supported) && (active != player || focusBefore() == None);
-        if (t_failed)
-            return Outcome::PlayerEnded; // its window has gone meanwhile
+        const bool statesKept = honoured(d, player, atoms, supported);
+        if (t_failed) { // the window has gone
+            if (!reported)
+                report(Outcome::PlayerEnded);
+            return;
+        }
+        const bool kept = statesKept && (active != player || focusBefore() == None);
         const auto now = SteadyClock::now();
         if (!kept)
             keptSince = kNotKept;
         else if (keptSince == kNotKept)
             keptSince = now;
-        if (keptSince != kNotKept && now - keptSince >= kSettleTime)
-            return Outcome::Done;
+        if (!reported && keptSince != kNotKept && now - keptSince >= kSettleTime) {
+            report(Outcome::Done);
+            reported = true;
+        }
+        if (!reported && now >= confirmDeadline)
+            return report(Outcome::Ignored);
+        if (!statesKept && now - lastAsked >= kAskAgainAfter) {
+            askForBackground();
+            lastAsked = now;
+        }
         if (active == player)
             giveFocusBack(active);
-        const auto until =
-            keptSince != kNotKept ? std::min(confirmDeadline, keptSince + kSettleTime) : confirmDeadline;
-        const Wait wait = waitForNews(d, cancel, until);
-        if (wait == Wait::Cancelled)
-            return std::nullopt;
-        if (wait == Wait::TimedOut && SteadyClock::now() >= confirmDeadline)
-            return keptSince != kNotKept ? Outcome::Done : Outcome::Ignored;
+        if (reported && processEnded(pid))
+            return;
+
+        auto until = now + std::chrono::seconds(1);
+        if (!reported)
+            until = std::min(until, keptSince != kNotKept ? keptSince + kSettleTime : confirmDeadline);
+        if (!statesKept)
+            until = std::min(until, lastAsked + kAskAgainAfter);
+        if (waitForNews(d, cancel, until) == Wait::Cancelled)
+            return;
     }
 }
 
@@ -388,8 +414,7 @@ void X11DesktopBackground::start(std::uint32_t pid, Report report) {
     cancel();
     m_cancel = ::eventfd(0, EFD_CLOEXEC);
     m_worker = std::thread([pid, bounds = m_bounds, cancel = m_cancel, report = std::move(report)] {
-        if (const auto outcome = makeBackground(pid, bounds, cancel))
-            report(*outcome);
+        makeBackground(pid, bounds, cancel, report);
     });
 }
 

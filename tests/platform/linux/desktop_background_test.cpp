@@ -189,10 +189,14 @@ public:
     Display* display() const { return m_connection; }
     Window root() const { return DefaultRootWindow(m_connection); }
 
-    // Starts a window of ours in a process of its own; returns its process id.
-    pid_t startWindow(const std::string& className, const std::string& title, int pauseMs = 0) {
-        m_clients.emplace_back(
-            std::vector<std::string>{VELMORA_TEST_WINDOW, className, title, std::to_string(pauseMs)});
+    // Starts a window of ours in a process of its own; returns its process
+    // id. With `dropBelowAfterMs` the client takes "below" away again then.
+    pid_t startWindow(const std::string& className, const std::string& title, int pauseMs = 0,
+                      int dropBelowAfterMs = -1) {
+        std::vector<std::string> args = {VELMORA_TEST_WINDOW, className, title, std::to_string(pauseMs)};
+        if (dropBelowAfterMs >= 0)
+            args.push_back(std::to_string(dropBelowAfterMs));
+        m_clients.emplace_back(args);
         return m_clients.back().pid();
     }
     // A process that never shows a window.
@@ -321,6 +325,38 @@ TEST(DesktopBackground, ThePlayersWindowIsTakenByItsOwnerTheMomentItAppearsAndBe
         ASSERT_NE(otherWindow, None);
         EXPECT_EQ(session.stateOf(otherWindow), std::vector<std::string>{}) << other;
     }
+    EXPECT_EQ(reports.all().size(), 1u) << "one report";
+}
+
+// VLC takes "below" away when it opens its video output, which may be after
+// the window manager has done what it was asked: it is asked again.
+TEST(DesktopBackground, AStateThePlayerTakesAwayIsAskedForAgain) {
+    XSession session(true);
+    REQUIRE_SESSION(session);
+    session.startWindow("velmora", "main window");
+    ASSERT_NE(session.windowTitled("main window"), None);
+    const pid_t player = session.startWindow("vlc", "player", 0, 1500);
+    X11DesktopBackground background;
+    Reports reports;
+    background.start(static_cast<std::uint32_t>(player), reports.receiver());
+    EXPECT_EQ(reports.waitForOne(), Outcome::Done);
+    const Window window = session.windowTitled("player");
+    ASSERT_NE(window, None);
+    Display* d = session.display();
+    bool dropped = false;
+    for (int i = 0; i < 400 && !dropped; ++i) {
+        dropped = !property32(d, window, "_VELMORA_TEST_DROPPED", XA_CARDINAL).empty();
+        ::usleep(25000);
+    }
+    ASSERT_TRUE(dropped) << "the player took below away";
+    bool below = false;
+    for (int i = 0; i < 400 && !below; ++i) {
+        const auto state = session.stateOf(window);
+        below = std::find(state.begin(), state.end(), "_NET_WM_STATE_BELOW") != state.end();
+        ::usleep(25000);
+    }
+    EXPECT_TRUE(below);
+    expectBackground(session, window);
     EXPECT_EQ(reports.all().size(), 1u) << "one report";
 }
 
