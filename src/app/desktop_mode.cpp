@@ -3,17 +3,21 @@
 // its own window, and the status bar says so once.
 #include "app/main_window.h"
 
+#include "receiver/guide_line.h"
 #include "ui/dialogs.h"
 #include "ui/status_bar.h"
 
 #include <QComboBox>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace velmora {
 
 namespace {
 
 constexpr const char* kDesktopModeUnavailable = "Desktop mode unavailable";
+// The notice keeps the first panel this long before the guide line has it back.
+constexpr int kNoticeMs = 15000;
 
 QString reasonFor(DesktopBackground::Outcome outcome) {
     using Outcome = DesktopBackground::Outcome;
@@ -56,6 +60,16 @@ void MainWindow::showDesktopModeOutcome(DesktopBackground::Outcome outcome) {
     m_desktopModeNoticeShown = true;
     statusBar->setPanelText(0, QString::fromLatin1(kDesktopModeUnavailable));
     statusBar->setPanelToolTip(0, reason);
+    // The panel is the guide line's too: the notice keeps it for a while, then
+    // the guide line has it back (once it has something to say).
+    m_desktopModeNoticeTimer = new QTimer(this);
+    m_desktopModeNoticeTimer->setObjectName(QStringLiteral("desktopModeNoticeTimer"));
+    m_desktopModeNoticeTimer->setSingleShot(true);
+    connect(m_desktopModeNoticeTimer, &QTimer::timeout, this, [this] {
+        if (!m_guideLine->panelText().isEmpty())
+            showGuideLine();
+    });
+    m_desktopModeNoticeTimer->start(kNoticeMs);
 }
 
 } // namespace velmora

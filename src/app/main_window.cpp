@@ -183,12 +183,17 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
     m_guideLine = new GuideLine(
         m_httpClient, [this](const std::string& path) { return receiverUrl(path); }, this);
     m_guideLine->setObjectName(QStringLiteral("guideLine"));
-    connect(m_guideLine, &GuideLine::changed, this, [this] {
-        statusBar->setElidedPanelText(0, m_guideLine->panelText());
-        statusBar->setPanelToolTip(0, m_guideLine->toolTip());
-    });
+    connect(m_guideLine, &GuideLine::changed, this, [this] { showGuideLine(); });
 
     ui::guarded([this] { prepareFolders(); });
+}
+
+void MainWindow::showGuideLine() {
+    // A notice about the Desktop video mode keeps the panel for its time.
+    if (m_desktopModeNoticeTimer != nullptr && m_desktopModeNoticeTimer->isActive())
+        return;
+    statusBar->setElidedPanelText(0, m_guideLine->panelText());
+    statusBar->setPanelToolTip(0, m_guideLine->toolTip());
 }
 
 MainWindow::~MainWindow() {

@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class QWebEngineView;
 
@@ -149,6 +150,8 @@ private:
     // Runs the activation handler at the window's first activation after it was shown.
     void finishStartUpOnce();
     void showDesktopModeOutcome(DesktopBackground::Outcome outcome);
+    // Status bar panel 0: what is on the tuned channel now, and next in its tooltip.
+    void showGuideLine();
 
     Platform& m_platform;
     ReceiverLink m_link;
@@ -162,7 +165,8 @@ private:
     bool m_shown = false;
     bool m_showDone = false;
     bool m_activated = false;
-    bool m_desktopModeNoticeShown = false; // once a run
+    bool m_desktopModeNoticeShown = false;      // once a run
+    QTimer* m_desktopModeNoticeTimer = nullptr; // runs while the notice has panel 0
 };
 
 } // namespace velmora

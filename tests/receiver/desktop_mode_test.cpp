@@ -2,8 +2,10 @@
 // desktop background; what cannot be done is said once in the status bar.
 #include "form_fixture.h"
 #include "mini_receiver.h"
+#include "service_data_page.h"
 
 #include "receiver/channel_view.h"
+#include "receiver/guide_line.h"
 #include "settings/settings_window.h"
 #include "ui/radio_group.h"
 #include "ui/status_bar.h"
@@ -12,6 +14,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -129,6 +133,30 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{Outcome::NoWindowManager,
                   "No window manager here takes EWMH requests; the player keeps its own window."},
         std::pair{Outcome::NoWindow, "The player showed no video window in time."}));
+
+// The panel also shows what is on the channel: the notice keeps it for a
+// while, then the guide line has it back.
+TEST_F(DesktopModeTest, TheNoticeKeepsThePanelForAWhileThenTheGuideLineHasItBack) {
+    box.answer(GuideLine::kPagePath, {200, "text/xml; charset=utf-8", page(kTatort, kTagesthemen)});
+    auto* guide = mainWindow->findChild<GuideLine*>(QStringLiteral("guideLine"));
+    ASSERT_NE(guide, nullptr);
+    guide->now = [] { return std::int64_t{1271879100 - 600}; };
+    setVideoMode("Desktop");
+    fake.desktopBackground.answer = Outcome::NoWindowManager;
+    complete();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return box.count(GuideLine::kPagePath) >= 1 && !guide->waiting(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(guide->panelText(), QStringLiteral("Now: 20:15 Tatort"));
+    EXPECT_EQ(notice(), QStringLiteral("Desktop mode unavailable"));
+
+    auto* noticeTime = mainWindow->findChild<QTimer*>(QStringLiteral("desktopModeNoticeTimer"));
+    ASSERT_NE(noticeTime, nullptr);
+    ASSERT_TRUE(noticeTime->isActive());
+    noticeTime->start(0); // its time is up
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == QStringLiteral("Now: 20:15 Tatort"); }, 5000));
+    EXPECT_TRUE(mainWindow->statusBar->panelToolTip(0).startsWith(QStringLiteral("Now: 20:15")));
+}
 
 TEST_F(DesktopModeTest, ARequestStillRunningEndsWithTheWindow) {
     setVideoMode("Desktop");
