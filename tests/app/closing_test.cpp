@@ -1,8 +1,8 @@
 // Closing while a handler waits: whatever it was waiting for (a message box,
 // the receiver's answer), once the close has begun nothing starts a player or
 // a recorder, and the program's last act ends them once more.
-#include "mini_receiver.h"
 #include "program_fixture.h"
+#include "web_server.h"
 
 #include "receiver/channel_view.h"
 #include "receiver/receiver_link.h"
@@ -84,7 +84,7 @@ protected:
         };
     }
 
-    MiniReceiver box;
+    WebServer box;
     std::size_t closedAt = 0;
 };
 

@@ -2,7 +2,8 @@
 // without a display, and the window class that ties its windows to its
 // desktop entry.
 
-#include "scratch_folder.h"
+#include "temp_folder.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <regex>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A started program with its output in files; killed and collected at the end
 // unless it has ended.
@@ -64,13 +59,9 @@ public:
     pid_t pid() const { return m_pid; }
     // The exit status, or -1 when the program has not ended within the time.
     int waitExit(std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
         int status = 0;
-        while (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
-            if (std::chrono::steady_clock::now() > end)
-                return -1;
-            std::this_thread::sleep_for(20ms);
-        }
+        if (!pollUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeout, 20ms))
+            return -1;
         m_ended = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
@@ -100,13 +91,13 @@ struct Outcome {
 // Runs the program where no display can be reached: the X11 platform chosen
 // and no display named, so that opening a window would end it at once.
 Outcome runWithoutDisplay(const std::vector<std::string>& arguments) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     std::vector<std::string> argv{VELMORA_EXE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     Process program(argv, scratch.path() + "out", scratch.path() + "err",
                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}});
     const int exitCode = program.waitExit(30s);
-    return {exitCode, readAll(scratch.path() + "out"), readAll(scratch.path() + "err")};
+    return {exitCode, readBytes(scratch.path() + "out"), readBytes(scratch.path() + "err")};
 }
 
 TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
@@ -155,7 +146,7 @@ TEST(CommandLine, WrongUsageIsReportedOnStandardErrorWithExitStatus2) {
 // entry names as its window class; the main window's title carries the
 // version that --version prints.
 TEST(CommandLine, WindowClassIsTheDesktopEntrysWindowClass) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string dir = scratch.path() + "Program Folder/";
     const std::string exe = dir + VELMORA_EXE_NAME;
     fs::create_directories(dir);
@@ -177,8 +168,7 @@ TEST(CommandLine, WindowClassIsTheDesktopEntrysWindowClass) {
                                                                   "1280x1024x24", "-nolisten", "tcp"},
                                          scratch.path() + "xvfb.out", scratch.path() + "xvfb.err",
                                          std::vector<std::pair<std::string, std::string>>{});
-        for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + display.substr(1)); ++i)
-            std::this_thread::sleep_for(50ms);
+        pollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s, 50ms);
     }
 
     // Arguments after --webEngineArgs go to the browser engine unchecked.
@@ -192,27 +182,27 @@ TEST(CommandLine, WindowClassIsTheDesktopEntrysWindowClass) {
     // The match points into the listing, which must outlive it.
     std::string tree;
     std::smatch window;
-    for (int i = 0; i < 600; ++i) {
-        tree = commandOutput(env + "xwininfo -root -tree 2>/dev/null");
-        if (std::regex_search(tree, window,
-                              std::regex("(0x[0-9a-f]+) \"DreamBox Velmora Player[^\"]*( v[^\"]*)\"")))
-            break;
-        std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_FALSE(window.empty()) << readAll(scratch.path() + "program.err");
+    pollUntil(
+        [&] {
+            tree = commandOutput(env + "xwininfo -root -tree 2>/dev/null");
+            return std::regex_search(tree, window,
+                                     std::regex("(0x[0-9a-f]+) \"DreamBox Velmora Player[^\"]*( v[^\"]*)\""));
+        },
+        60s, 100ms);
+    ASSERT_FALSE(window.empty()) << readBytes(scratch.path() + "program.err");
 
     const std::string windowClass = commandOutput(env + "xprop -id " + window[1].str() + " WM_CLASS");
     EXPECT_EQ(windowClass, "WM_CLASS(STRING) = \"velmora-player\", \"velmora-player\"\n");
 
     std::smatch entry;
-    const std::string desktopEntry = readAll(VELMORA_SOURCE_DIR "/data/desktop/velmora-player.desktop.in");
+    const std::string desktopEntry = readBytes(VELMORA_SOURCE_DIR "/data/desktop/velmora-player.desktop.in");
     ASSERT_TRUE(std::regex_search(desktopEntry, entry, std::regex("\nStartupWMClass=([^\n]*)\n")));
     EXPECT_EQ(windowClass, "WM_CLASS(STRING) = \"" + entry[1].str() + "\", \"" + entry[1].str() + "\"\n");
 
     EXPECT_EQ(runWithoutDisplay({"--version"}).out, "Velmora Player" + window[2].str() + "\n");
 
     ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.waitExit(30s), 0) << readAll(scratch.path() + "program.err");
+    EXPECT_EQ(program.waitExit(30s), 0) << readBytes(scratch.path() + "program.err");
 }
 
 } // namespace

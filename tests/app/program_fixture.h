@@ -6,7 +6,7 @@
 #include "app/program_windows.h"
 #include "fake_platform.h"
 #include "platform/ini.h"
-#include "scratch_folder.h"
+#include "temp_folder.h"
 #include "ui/dialogs.h"
 
 #include <QLineEdit>
@@ -23,7 +23,7 @@ namespace velmora::testing {
 
 class ProgramTest : public ::testing::Test {
 public:
-    ScratchFolder scratch;
+    TempFolder scratch;
     FakePlatform fake;
     std::string exe;
 

@@ -3,8 +3,9 @@
 // stand-ins for the player, the recorder and the player's library.
 
 #include "platform/ini.h"
-#include "scratch_folder.h"
 #include "standin_log.h"
+#include "temp_folder.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -25,22 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Waits until `done` holds or `timeout` has passed; returns `done()` then.
-template <typename F> bool waitFor(F done, std::chrono::milliseconds timeout = 30s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return done();
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // A child process with its standard output and error in files; terminated and
 // collected at the end.
@@ -75,7 +58,7 @@ public:
     // The exit status once the child has ended within the time, -1 otherwise.
     int waitExit(std::chrono::milliseconds timeout) {
         int status = 0;
-        const bool ended = waitFor(
+        const bool ended = pollUntil(
             [&] {
                 if (m_collected)
                     return true;
@@ -108,7 +91,7 @@ std::string jsonText(const std::string& json, const std::string& name) {
 }
 
 TEST(ProgramStart, FromAnEmptyFolderItChecksUpdatesWritesTheProfileConnectsAndPlaysTheFirstChannel) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string dir = scratch.path() + "Program Folder/";
     const std::string exe = dir + VELMORA_EXE_NAME;
     fs::create_directories(dir);
@@ -128,14 +111,14 @@ TEST(ProgramStart, FromAnEmptyFolderItChecksUpdatesWritesTheProfileConnectsAndPl
         xvfb = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
                                                                 "1280x1024x24", "-nolisten", "tcp"},
                                        scratch.path() + "xvfb.out", scratch.path() + "xvfb.err");
-        ASSERT_TRUE(waitFor([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s));
+        ASSERT_TRUE(pollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s));
     }
 
     const std::string simOut = scratch.path() + "sim.json";
     const std::string simLog = scratch.path() + "sim.log";
     Child simulator({VELMORA_RECEIVER_SIM}, simOut, simLog);
-    ASSERT_TRUE(waitFor([&] { return readAll(simOut).find('\n') != std::string::npos; }, 10s));
-    const std::string ports = readAll(simOut);
+    ASSERT_TRUE(pollUntil([&] { return readBytes(simOut).find('\n') != std::string::npos; }, 10s));
+    const std::string ports = readBytes(simOut);
     const int receiverPort = jsonNumber(ports, "receiver");
     const int updatePort = jsonNumber(ports, "update");
     ASSERT_GT(receiverPort, 0) << ports;
@@ -165,17 +148,17 @@ TEST(ProgramStart, FromAnEmptyFolderItChecksUpdatesWritesTheProfileConnectsAndPl
     const std::string playlist =
         scratch.path() + "tmp/velmora-player-" + std::to_string(::getuid()) + "/lst.m3u";
     const auto runs = waitForStandinRuns(standins.logFile(), 1, 90000);
-    ASSERT_GE(runs.size(), 1u) << readAll(simLog) << readAll(scratch.path() + "program.err");
+    ASSERT_GE(runs.size(), 1u) << readBytes(simLog) << readBytes(scratch.path() + "program.err");
     EXPECT_EQ(runs[0].program, "vlc");
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"-I", "dummy", playlist}));
-    EXPECT_EQ(readAll(playlist), "http://root:dreambox@" + address + "/video.m3u\r\n");
+    EXPECT_EQ(readBytes(playlist), "http://root:dreambox@" + address + "/video.m3u\r\n");
 
     // On the way there: the update check prepared its folders and asked the
     // update server, the Normal profile was written, the gate let Connect
     // through and Connect asked the receiver for its version and its page.
     EXPECT_TRUE(fs::is_directory(dir + "upd"));
     EXPECT_TRUE(fs::is_directory(dir + "Record"));
-    const std::string log = readAll(simLog);
+    const std::string log = readBytes(simLog);
     EXPECT_NE(log.find("/_Brivolt/DMB/VelmoraUltraLight/version.vrs"), std::string::npos) << log;
     EXPECT_NE(log.find("/version"), std::string::npos) << log;
     EXPECT_NE(log.find("/channels/getcurrent"), std::string::npos) << log;
@@ -184,7 +167,7 @@ TEST(ProgramStart, FromAnEmptyFolderItChecksUpdatesWritesTheProfileConnectsAndPl
     // Ended as a user closes it: the settings saved, the player ended.
     writeProfileString(ini, "Settings", "VidMode", "Desktop");
     ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.waitExit(30s), 0) << readAll(scratch.path() + "program.err");
+    EXPECT_EQ(program.waitExit(30s), 0) << readBytes(scratch.path() + "program.err");
     EXPECT_EQ(readProfileString(ini, "Settings", "VidMode"), "Normal");
     EXPECT_EQ(readProfileString(ini, "Settings", "IP"), address);
     EXPECT_TRUE(waitForProcessEnd(runs[0].pid, 10000));

@@ -1,5 +1,7 @@
+#include "loopback_server.h"
 #include "program_fixture.h"
 #include "velmora_warnings.h"
+#include "wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -7,11 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,67 +94,19 @@ TEST_F(Shutdown, CloseEndsEveryPlayerAndRecorderByNameButNothingElse) {
 // when the client has closed that connection.
 class KeptConnection {
 public:
-    KeptConnection() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(m_listener, 1);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~KeptConnection() {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listener);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    std::string url() const { return m_server.url("/"); }
     // Waits up to `timeout` for the client to close the connection.
     bool closedWithin(std::chrono::milliseconds timeout) const {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (!m_closed && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return m_closed;
+        return pollUntil([this] { return m_closed.load(); }, timeout);
     }
 
 private:
-    bool waitReadable(int fd) const {
-        pollfd p{fd, POLLIN, 0};
-        while (!m_stop)
-            if (::poll(&p, 1, 20) > 0)
-                return true;
-        return false;
-    }
-    void serve() {
-        if (!waitReadable(m_listener))
-            return;
-        const int connection = ::accept(m_listener, nullptr, nullptr);
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos && waitReadable(connection)) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
-        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-        while (waitReadable(connection))
-            if (::recv(connection, buffer, sizeof buffer, 0) <= 0) {
-                m_closed = true;
-                break;
-            }
-        ::close(connection);
-    }
-
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_closed{false};
-    std::thread m_thread;
+    LoopbackServer m_server{[this](Peer& peer, int) {
+        peer.readRequest();
+        peer.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok");
+        m_closed = peer.waitForClose();
+    }};
 };
 
 // The processes are ended while the connection is still open; the connection
@@ -179,13 +129,9 @@ TEST_F(Shutdown, CloseEndsTheProcessesThenDisconnectsThenWritesTheSettings) {
     std::thread settingsReader([&] {
         closedBeforeSettings = peer.closedWithin(std::chrono::seconds(3));
         // Lets the close go on: the opening ends, and the pipe is refused as a settings file.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         int fd = -1;
-        while (fd < 0 && std::chrono::steady_clock::now() < end) {
-            fd = ::open(iniPath().c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        pollUntil([&] { return (fd = ::open(iniPath().c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                  std::chrono::seconds(20));
         ::close(fd);
     });
 

@@ -4,6 +4,7 @@
 #include "about/about_window.h"
 #include "app/main_window.h"
 #include "fake_platform.h"
+#include "gui_wait.h"
 #include "parental/authorization_window.h"
 #include "parental/parental_lock_window.h"
 #include "platform/ini.h"
@@ -11,6 +12,7 @@
 #include "settings/settings_window.h"
 #include "simulator.h"
 #include "standin_log.h"
+#include "temp_folder.h"
 #include "ui/blinking_label.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
@@ -22,10 +24,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -42,19 +42,10 @@ namespace {
 using ui::DialogKind;
 using ui::ShownDialog;
 
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 class MainRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        exe = m_dir.path().toStdString() + "/";
+        exe = m_dir.path();
         temp = exe + "tmp/";
         QDir().mkpath(QString::fromStdString(temp));
         folders.exe = exe;
@@ -147,7 +138,7 @@ protected:
             result = v.toString().toStdString();
             done = true;
         });
-        waitFor([&] { return done; }, 5000);
+        waitFor([&] { return done; }, std::chrono::seconds(5));
         return result;
     }
 
@@ -214,7 +205,7 @@ protected:
                              [](const ShownDialog& d) { return d.kind == DialogKind::Error; });
     }
 
-    QTemporaryDir m_dir;
+    TempFolder m_dir;
     std::string exe;
     std::string temp;
     FakeFolders folders;

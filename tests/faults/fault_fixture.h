@@ -8,16 +8,15 @@
 
 #include "app/program_windows.h"
 #include "fake_platform.h"
+#include "gui_wait.h"
 #include "platform/ini.h"
 #include "receiver/channel_view.h"
-#include "scratch_folder.h"
 #include "simulator.h"
+#include "temp_folder.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -32,7 +31,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace velmora::testing {
@@ -43,7 +41,7 @@ protected:
     static constexpr const char* kLockList = "  News Channel\r\n";
     static constexpr const char* kRecording = "\x47 a recording that must survive";
 
-    ScratchFolder scratch;
+    TempFolder scratch;
     FakePlatform fake;
     std::string exe;
     std::unique_ptr<sim::Simulator> sim;
@@ -139,24 +137,6 @@ protected:
 
     // Connect, clicked as the user clicks it.
     void connect() { mainWindow->connectButton->click(); }
-
-    // Dispatches events until `done` holds or `ms` have passed. (Not through a
-    // nested event loop: closing the main window ends every event loop, and
-    // later ones would return at once.)
-    static bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() >= ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    static void settle(int ms) {
-        waitFor([] { return false; }, ms);
-    }
 
     std::string label() const { return mainWindow->channelLabel->bytes(); }
     int playerStarts() const {

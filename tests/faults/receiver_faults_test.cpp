@@ -2,36 +2,20 @@
 // password, or with answers no receiver sends. The main window keeps working,
 // tells the user what went wrong in its own words, and loses no file.
 #include "fault_fixture.h"
-#include "raw_receiver.h"
+#include "web_server.h"
 
 #include "ui/status_bar.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace velmora::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 const std::string kRefusalBody =
     "<html><head><title>Error 401</title></head><body><h1>Error 401: Unauthorized</h1></body></html>\n";
-
-// A loopback port that nothing listens on.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class Counter : public QObject {
 public:
@@ -102,8 +86,8 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
     EXPECT_EQ(mainWindow->statusBar->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
 
     // The channel page, slow as well, still comes and plays its channel.
-    ASSERT_TRUE(waitFor([&] { return label() == "  Das Erste"; }, 30000)) << label() << "\n" << allShown();
-    settle(300);
+    ASSERT_TRUE(waitFor([&] { return label() == "  Das Erste"; }, 30s)) << label() << "\n" << allShown();
+    settle(300ms);
     EXPECT_EQ(playersRunning(), 1);
     EXPECT_EQ(shown(ui::DialogKind::Error).size(), 1u) << allShown();
     expectFilesKept(before);
@@ -127,7 +111,7 @@ TEST_P(ReceiverFaultTest, ConnectAndChannelChangeReportAndKeepEverything) {
     fault.receiver(options);
     startSim(options);
     const std::string address =
-        fault.portClosed ? "127.0.0.1:" + std::to_string(closedPort()) : receiverAddress();
+        fault.portClosed ? "127.0.0.1:" + std::to_string(unusedLoopbackPort()) : receiverAddress();
     writeSettings(address, "dreambox");
     start();
     ASSERT_TRUE(ui::Dialogs::shown().empty()) << allShown();
@@ -148,8 +132,8 @@ TEST_P(ReceiverFaultTest, ConnectAndChannelChangeReportAndKeepEverything) {
     EXPECT_TRUE(exists(exe + "tmp/lst.m3u"));
 
     // The channel view completes the receiver's page or its own error page.
-    ASSERT_TRUE(waitFor([&] { return documents > 0; }, 30000)) << allShown();
-    settle(1000);
+    ASSERT_TRUE(waitFor([&] { return documents > 0; }, 30s)) << allShown();
+    settle(1000ms);
     const auto errors = shown(ui::DialogKind::Error);
     if (fault.channelError) {
         ASSERT_EQ(static_cast<int>(errors.size()), documents) << allShown();
@@ -171,7 +155,7 @@ TEST_P(ReceiverFaultTest, ConnectAndChannelChangeReportAndKeepEverything) {
     const std::size_t messages = shown(ui::DialogKind::Message).size();
     connect();
     EXPECT_EQ(shown(ui::DialogKind::Message).size(), messages + (fault.connectMessage ? 1 : 0));
-    settle(500);
+    settle(500ms);
     expectFilesKept(before);
     closeAndExpectSettingsKept(address, "dreambox");
 }
@@ -212,19 +196,19 @@ class OddAnswerTest : public FaultTest, public ::testing::WithParamInterface<Odd
 
 TEST_P(OddAnswerTest, LabelKeepsTheExactBytesAndThePlayerStarts) {
     const std::string& body = GetParam().body;
-    RawReceiver box;
-    box.answer("/version", "text/plain", "release 1.0.9, 15.01.2006");
-    box.answer("/video.m3u", "video/mpegfile", "http://127.0.0.1:1/0,0064,00a2,0058");
-    box.answer("/body?mode=zap&zapmode=0&zapsubmode=4", "text/html; charset=utf-8",
-               "<html><body>channels</body></html>");
-    box.answer("/channels/getcurrent", "text/plain; charset=utf-8", body);
+    WebServer box;
+    box.answer("/version", {200, "text/plain", "release 1.0.9, 15.01.2006"});
+    box.answer("/video.m3u", {200, "video/mpegfile", "http://127.0.0.1:1/0,0064,00a2,0058"});
+    box.answer("/body?mode=zap&zapmode=0&zapsubmode=4",
+               {200, "text/html; charset=utf-8", "<html><body>channels</body></html>"});
+    box.answer("/channels/getcurrent", {200, "text/plain; charset=utf-8", body});
     writeSettings(box.address(), "dreambox");
     start();
     const auto before = keptFiles();
 
     connect();
-    ASSERT_TRUE(waitFor([&] { return documents > 0; }, 30000)) << allShown();
-    settle(500);
+    ASSERT_TRUE(waitFor([&] { return documents > 0; }, 30s)) << allShown();
+    settle(500ms);
 
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << allShown();
     EXPECT_EQ(label().size(), body.size() + 2);
@@ -236,7 +220,7 @@ TEST_P(OddAnswerTest, LabelKeepsTheExactBytesAndThePlayerStarts) {
     mainWindow->repaint();
 
     // The next channel is an ordinary one again.
-    box.answer("/channels/getcurrent", "text/plain; charset=utf-8", "ZDF");
+    box.answer("/channels/getcurrent", {200, "text/plain; charset=utf-8", "ZDF"});
     Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://next/"));
     EXPECT_EQ(label(), "  ZDF");
     EXPECT_EQ(playersRunning(), 1);

@@ -12,6 +12,8 @@
 namespace velmora::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 TEST_F(FaultTest, StalledProgramDownloadIsAbandonedWhenTheUpdateWindowCloses) {
     sim::Options options;
     options.behaviour.updateVersion = "v3.1 Build 01012011";
@@ -63,7 +65,7 @@ TEST_F(FaultTest, StalledProgramDownloadIsAbandonedWhenTheUpdateWindowCloses) {
     connect();
     EXPECT_EQ(mainWindow->statusBar->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"))
         << allShown();
-    ASSERT_TRUE(waitFor([&] { return label() == "  Das Erste"; }, 30000)) << label() << "\n" << allShown();
+    ASSERT_TRUE(waitFor([&] { return label() == "  Das Erste"; }, 30s)) << label() << "\n" << allShown();
     EXPECT_EQ(playersRunning(), 1);
     closeAndExpectSettingsKept(receiverAddress(), "dreambox");
 }

@@ -56,7 +56,7 @@ std::vector<ValidCase> validCases() {
 
 // Serves the case on the first connection, split at `at` (0: in one piece), then "next" with a
 // length to every later request.
-ScriptServer::Handler serveCase(const ValidCase& c, std::size_t at) {
+LoopbackServer::Handler serveCase(const ValidCase& c, std::size_t at) {
     return [c, at](Peer& peer, int connection) {
         if (connection == 0) {
             if (peer.readRequest().empty())
@@ -75,7 +75,7 @@ ScriptServer::Handler serveCase(const ValidCase& c, std::size_t at) {
 
 void checkCase(const ValidCase& c, std::size_t at) {
     SCOPED_TRACE(std::string(c.name) + ", split at " + std::to_string(at));
-    ScriptServer server(serveCase(c, at));
+    LoopbackServer server(serveCase(c, at));
     Client client;
     EXPECT_EQ(client.get(server.url("/x")), c.body);
     EXPECT_EQ(client.connected(), c.staysOpen);
@@ -168,7 +168,7 @@ TEST(Answer, MalformedAndFailedAnswersGiveTheirFailureAndLeaveTheClientUsable) {
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptServer server([&c](Peer& peer, int connection) {
+        LoopbackServer server([&c](Peer& peer, int connection) {
             if (connection == 0) {
                 if (peer.readRequest().empty())
                     return;
@@ -198,7 +198,7 @@ TEST(Answer, MalformedAndFailedAnswersGiveTheirFailureAndLeaveTheClientUsable) {
 }
 
 TEST(Answer, FailedAnswerWithItsBodyKeepsTheConnection) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         peer.readRequest();
         peer.send("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope");
         while (!peer.readRequest().empty())
@@ -212,7 +212,7 @@ TEST(Answer, FailedAnswerWithItsBodyKeepsTheConnection) {
 }
 
 TEST(Answer, FailedAnswerWithoutLengthOnAnOpenConnectionTimesOutAfter2000ms) {
-    ScriptServer server([](Peer& peer, int connection) {
+    LoopbackServer server([](Peer& peer, int connection) {
         if (connection == 0) {
             peer.readRequest();
             peer.send("HTTP/1.1 404 Not Found\r\n\r\npart of a body");
@@ -234,7 +234,7 @@ TEST(Answer, FailedAnswerWithoutLengthOnAnOpenConnectionTimesOutAfter2000ms) {
 
 TEST(Answer, BodyCutShortKeepsTheCompleteBlocks) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
-    ScriptServer server([&](Peer& peer, int) {
+    LoopbackServer server([&](Peer& peer, int) {
         peer.readRequest();
         peer.send(head + std::string(1000, 'a'));
         peer.sleepMs(100);
@@ -248,7 +248,7 @@ TEST(Answer, BodyCutShortKeepsTheCompleteBlocks) {
 }
 
 TEST(Answer, BodyGoesIntoTheDestinationFromItsPositionAndCutsItThere) {
-    ScriptServer server(answerAlways(okAnswer("new")));
+    LoopbackServer server(answerAlways(okAnswer("new")));
     Client client;
     MemoryDestination destination;
     destination.write("0123456789", 10);
@@ -262,7 +262,7 @@ TEST(Answer, FileDestinationReceivesTheBody) {
     std::string body;
     for (int i = 0; i < 100000; ++i)
         body += static_cast<char>(i % 251);
-    ScriptServer server(answerAlways(okAnswer(body)));
+    LoopbackServer server(answerAlways(okAnswer(body)));
     Client client;
     std::string path = ::testing::TempDir() + "http_file_destination.bin";
     {

@@ -44,7 +44,7 @@ TEST(Credentials, AreSentTrimmed) {
     record.setPassword("  pass word \r\n");
     EXPECT_EQ(record.headerValue(), "Basic " + base64Encode("root:pass word"));
 
-    ScriptServer server(answerAlways(okAnswer("x")));
+    LoopbackServer server(answerAlways(okAnswer("x")));
     Client client;
     makeMainClient(client, "");
     client.get("http://root: secret @127.0.0.1:" + std::to_string(server.port()) + "/version");
@@ -54,7 +54,7 @@ TEST(Credentials, AreSentTrimmed) {
 TEST(Credentials, MainClientRenewsItsRecordWithTheReceiver401Page) {
     // The first request of the run had no credentials (the update server); the receiver refuses
     // them once, its 401 page is the answer, and the next request carries the receiver password.
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         for (std::string request; !(request = peer.readRequest()).empty();)
             peer.send(authOf(request) == authLine("root:pw") ? okAnswer("welcome") : kDenied);
     });
@@ -78,7 +78,7 @@ TEST(Credentials, MainClientRenewsItsRecordWithTheReceiver401Page) {
 }
 
 TEST(Credentials, HandlerCredentialsServeTheNextChallenge) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         for (std::string request; !(request = peer.readRequest()).empty();)
             peer.send(authOf(request) == authLine("root:pw") ? okAnswer("welcome") : kDenied);
     });
@@ -91,7 +91,7 @@ TEST(Credentials, HandlerCredentialsServeTheNextChallenge) {
 }
 
 TEST(Credentials, InstallerClientFailsWithThe401AndKeepsAnEmptyRecord) {
-    ScriptServer server(answerAlways(kDenied));
+    LoopbackServer server(answerAlways(kDenied));
     Client client;
     try {
         client.get(server.url("/vlc.exe"));
@@ -109,7 +109,7 @@ TEST(Credentials, InstallerClientFailsWithThe401AndKeepsAnEmptyRecord) {
 }
 
 TEST(Credentials, ChallengeOfAnotherSchemeCreatesNoRecord) {
-    ScriptServer server(answerAlways(
+    LoopbackServer server(answerAlways(
         "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"x\"\r\nContent-Length: 0\r\n\r\n"));
     Client client;
     EXPECT_EQ(failureOf([&] { client.get(server.url("/a")); }), "HTTP/1.1 401 Unauthorized");
@@ -120,7 +120,7 @@ TEST(Credentials, ChallengeOfAnotherSchemeCreatesNoRecord) {
 
 TEST(Credentials, ClosingServerGetsTheRequestAgainThreeTimesAtMost) {
     // Every answer ends within its header block, so each accepted challenge sends the request again.
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         peer.readRequest();
         peer.send(kChallenge);
     });
@@ -135,7 +135,7 @@ TEST(Credentials, ClosingServerGetsTheRequestAgainThreeTimesAtMost) {
 }
 
 TEST(Credentials, ClosingServerIsAskedAgainWithTheRenewedCredentials) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         std::string request = peer.readRequest();
         if (request.find("/version.vrs") != std::string::npos || authOf(request) == authLine("root:pw"))
             peer.send(okAnswer("in", "Connection: close\r\n"));
@@ -153,7 +153,7 @@ TEST(Credentials, ClosingServerIsAskedAgainWithTheRenewedCredentials) {
 }
 
 TEST(Credentials, HandlerThatHandlesTheChallengeWritesTheRecord) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         std::string request = peer.readRequest();
         peer.send(authOf(request) == authLine("admin:pw") ? okAnswer("in") : kChallenge);
     });
@@ -173,7 +173,7 @@ TEST(Credentials, HandlerThatHandlesTheChallengeWritesTheRecord) {
 }
 
 TEST(Credentials, FailureInsideTheHandlerEndsTheRequestWithIt) {
-    ScriptServer server(answerAlways(kDenied));
+    LoopbackServer server(answerAlways(kDenied));
     Client client;
     client.onAuthorization = [](Client&, bool&) { throw Error("cancelled"); };
     EXPECT_EQ(failureOf([&] { client.get(server.url("/x")); }), "cancelled");

@@ -85,7 +85,7 @@ TEST(Cookies, DatesInTheirUsualForms) {
 }
 
 TEST(Cookies, TakenFromEveryAnswerAndSentBackByPath) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         peer.readRequest();
         peer.send(
             "HTTP/1.1 404 Not Found\r\nSet-Cookie: session=abc; path=/\r\nSet-Cookie: zap=1; path=/cgi/\r\n"

@@ -30,7 +30,7 @@ std::string readFile(const std::string& path) {
 }
 
 TEST(Httpget, PrintsWorkAndOneLinePerRequestInOrder) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         for (std::string request; !(request = peer.readRequest()).empty();) {
             if (request.find("/missing") != std::string::npos)
                 peer.send("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone");
@@ -59,7 +59,7 @@ TEST(Httpget, PrintsWorkAndOneLinePerRequestInOrder) {
 }
 
 TEST(Httpget, OutWritesEachSuccessfulBodyAndKeepsItThroughAFailure) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         for (std::string request; !(request = peer.readRequest()).empty();) {
             if (request.find("/bad") != std::string::npos)
                 peer.send("HTTP/1.1 500 Broken\r\nContent-Length: 0\r\n\r\n");
@@ -86,7 +86,7 @@ TEST(Httpget, OutWritesEachSuccessfulBodyAndKeepsItThroughAFailure) {
 TEST(Httpget, BasicAndHandlerSetTheCredentials) {
     const std::string denied =
         "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 1\r\n\r\nD";
-    ScriptServer server([&](Peer& peer, int) {
+    LoopbackServer server([&](Peer& peer, int) {
         for (std::string request; !(request = peer.readRequest()).empty();)
             peer.send(request.find("Authorization: Basic cm9vdDpwdw==") != std::string::npos ? okAnswer("in")
                                                                                              : denied);
@@ -115,7 +115,7 @@ TEST(Httpget, BasicAndHandlerSetTheCredentials) {
 // The URL, the status line and the body hold bytes that are not UTF-8; the lines
 // stay UTF-8 and keep every byte (\udcXX), the body in Base64.
 TEST(Httpget, LinesAreUtf8JsonWhateverBytesTheUrlAndTheAnswerHold) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         for (std::string request; !(request = peer.readRequest()).empty();)
             peer.send("HTTP/1.1 404 Nicht gef\xfcnden \xc3\xa9\r\nX-Name: \xe9\r\nContent-Length: 3\r\n\r\n"
                       "\xff\xfe\x80");

@@ -11,7 +11,7 @@ namespace {
 const char* const kPort80Address = "127.83.41.7";
 
 TEST(Request, ReceiverUrlGivesTheExactRequestOnPort80) {
-    ScriptServer server(answerAlways(okAnswer("1.0")), kPort80Address, 80);
+    LoopbackServer server(answerAlways(okAnswer("1.0")), kPort80Address, 80);
     if (!server.listening())
         GTEST_SKIP() << "port 80 cannot be taken here";
     Client client;
@@ -30,7 +30,7 @@ TEST(Request, ReceiverUrlGivesTheExactRequestOnPort80) {
 }
 
 TEST(Request, InstallerClientSendsNoAuthorizationAndNamesThePort) {
-    ScriptServer server(answerAlways(okAnswer("x")));
+    LoopbackServer server(answerAlways(okAnswer("x")));
     Client client;
     client.get(server.url("/_Brivolt/DMB/file.exe?v=1"));
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
@@ -38,7 +38,7 @@ TEST(Request, InstallerClientSendsNoAuthorizationAndNamesThePort) {
 }
 
 TEST(Request, EmptySettingsLeaveTheirLinesOut) {
-    ScriptServer server(answerAlways(okAnswer("x")));
+    LoopbackServer server(answerAlways(okAnswer("x")));
     Client client;
     client.request.contentType.clear();
     client.request.accept.clear();
@@ -49,7 +49,7 @@ TEST(Request, EmptySettingsLeaveTheirLinesOut) {
 }
 
 TEST(Request, PortOfAnEarlierRequestStaysForUrlsWithoutOne) {
-    ScriptServer server(answerAlways(okAnswer("x")));
+    LoopbackServer server(answerAlways(okAnswer("x")));
     Client client;
     client.get(server.url("/a"));
     client.get("http://127.0.0.1/b");
@@ -60,21 +60,21 @@ TEST(Request, PortOfAnEarlierRequestStaysForUrlsWithoutOne) {
 }
 
 TEST(Request, LocalhostInAnyCaseIsTheLoopbackAddress) {
-    ScriptServer server(answerAlways(okAnswer("x")));
+    LoopbackServer server(answerAlways(okAnswer("x")));
     Client client;
     EXPECT_EQ(client.get("http://LoCaLhOsT:" + std::to_string(server.port()) + "/x"), "x");
     EXPECT_EQ(server.requests().at(0), expectedRequest("/x", "LoCaLhOsT:" + std::to_string(server.port())));
 }
 
 TEST(Request, RelativeUrlsAndPathsWithDotsGoAsWritten) {
-    ScriptServer server(answerAlways(okAnswer("x")));
+    LoopbackServer server(answerAlways(okAnswer("x")));
     Client client;
     client.get(server.url("/a/./b/../c?q=1#top"));
     EXPECT_EQ(server.requests().at(0).substr(0, 28), "GET /a/./b/../c?q=1 HTTP/1.1");
 }
 
 TEST(Request, UrlWithoutHostNeverGoesToTheEarlierHost) {
-    ScriptServer server(answerAlways(okAnswer("x")));
+    LoopbackServer server(answerAlways(okAnswer("x")));
     Client client;
     makeMainClient(client, "");
     client.get(server.url("/version.vrs"));
@@ -93,7 +93,7 @@ TEST(Request, FailuresBeforeAnythingIsSent) {
     // A port nobody listens on: take one and give it back.
     int refusedPort;
     {
-        ScriptServer closed(answerAlways(""));
+        LoopbackServer closed(answerAlways(""));
         refusedPort = closed.port();
     }
     const struct {
@@ -116,8 +116,8 @@ TEST(Request, FailuresBeforeAnythingIsSent) {
 }
 
 TEST(Request, ChangingHostOrPortClosesTheConnection) {
-    ScriptServer first(answerAlways(okAnswer("1")));
-    ScriptServer second(answerAlways(okAnswer("2")));
+    LoopbackServer first(answerAlways(okAnswer("1")));
+    LoopbackServer second(answerAlways(okAnswer("2")));
     Client client;
     EXPECT_EQ(client.get(first.url("/")), "1");
     EXPECT_EQ(client.get(second.url("/")), "2");

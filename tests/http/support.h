@@ -1,11 +1,15 @@
 #pragma once
 
 #include "http/client.h"
-#include "script_server.h"
+#include "loopback_server.h"
 
 #include <string>
 
 namespace velmora::http::test {
+
+using velmora::testing::answerAlways;
+using velmora::testing::LoopbackServer;
+using velmora::testing::Peer;
 
 inline const std::string kAgentLines =
     "Accept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";

@@ -26,7 +26,7 @@ using Events = std::vector<std::string>;
 
 TEST(Work, LengthBodyIsOneTransferReportedBlockByBlock) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n";
-    ScriptServer server([&](Peer& peer, int) {
+    LoopbackServer server([&](Peer& peer, int) {
         peer.readRequest();
         peer.send(head + std::string(1000, 'a'));
         peer.sleepMs(50);
@@ -43,7 +43,7 @@ TEST(Work, LengthBodyIsOneTransferReportedBlockByBlock) {
 }
 
 TEST(Work, BodyThatCameWithTheHeadIsOneBlock) {
-    ScriptServer server(answerAlways(okAnswer("0123456789")));
+    LoopbackServer server(answerAlways(okAnswer("0123456789")));
     Client client;
     WorkLog log;
     log.attach(client);
@@ -52,9 +52,9 @@ TEST(Work, BodyThatCameWithTheHeadIsOneBlock) {
 }
 
 TEST(Work, EachChunkIsATransferOfItsOwn) {
-    ScriptServer server(answerAlways("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\n" +
-                                     std::string(10, 'x') + "\r\n14\r\n" + std::string(20, 'y') +
-                                     "\r\n0\r\n\r\n"));
+    LoopbackServer server(answerAlways("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\n" +
+                                       std::string(10, 'x') + "\r\n14\r\n" + std::string(20, 'y') +
+                                       "\r\n0\r\n\r\n"));
     Client client;
     WorkLog log;
     log.attach(client);
@@ -63,7 +63,7 @@ TEST(Work, EachChunkIsATransferOfItsOwn) {
 }
 
 TEST(Work, BodyUpToTheCloseLeavesItsLastBlockUnreported) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         peer.readRequest();
         peer.send("HTTP/1.0 200 OK\r\n\r\n");
         peer.sleepMs(100);
@@ -80,7 +80,7 @@ TEST(Work, EmptyBodiesReportNothing) {
     for (const std::string answer :
          {"HTTP/1.1 204 No Content\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
           "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"}) {
-        ScriptServer server(answerAlways(answer));
+        LoopbackServer server(answerAlways(answer));
         Client client;
         WorkLog log;
         log.attach(client);
@@ -90,7 +90,7 @@ TEST(Work, EmptyBodiesReportNothing) {
 }
 
 TEST(Work, FailingBodyEndsTheTransferBeforeTheFailureArrives) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         peer.readRequest();
         peer.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n64\r\n12345");
     });
@@ -106,7 +106,7 @@ TEST(Work, FailingBodyEndsTheTransferBeforeTheFailureArrives) {
 }
 
 TEST(Work, FailedAnswerBodiesAreReportedToo) {
-    ScriptServer server(answerAlways("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc"));
+    LoopbackServer server(answerAlways("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc"));
     Client client;
     WorkLog log;
     log.attach(client);
@@ -115,7 +115,7 @@ TEST(Work, FailedAnswerBodiesAreReportedToo) {
 }
 
 TEST(Work, FailureInAHandlerStopsTheRequestAndTheNextTransferStartsAgain) {
-    ScriptServer server(answerAlways(okAnswer("abc")));
+    LoopbackServer server(answerAlways(okAnswer("abc")));
     Client client;
     WorkLog log;
     log.attach(client);
@@ -138,7 +138,7 @@ TEST(AntiFreeze, LastCreatedIsInEffectUntilDestroyed) {
     EXPECT_EQ(AntiFreeze::inEffect(), nullptr);
 }
 
-ScriptServer::Handler answerAfter(int delayMs, std::string answer) {
+LoopbackServer::Handler answerAfter(int delayMs, std::string answer) {
     return [delayMs, answer](Peer& peer, int) {
         while (!peer.readRequest().empty()) {
             peer.sleepMs(delayMs);
@@ -148,7 +148,7 @@ ScriptServer::Handler answerAfter(int delayMs, std::string answer) {
 }
 
 TEST(AntiFreeze, ProcessRunsAfterEveryQuarterSecondWithoutData) {
-    ScriptServer server(answerAfter(1100, okAnswer("late")));
+    LoopbackServer server(answerAfter(1100, okAnswer("late")));
     int processed = 0;
     AntiFreeze antiFreeze([&] { ++processed; });
     Client client;
@@ -164,7 +164,7 @@ TEST(AntiFreeze, ProcessRunsAfterEveryQuarterSecondWithoutData) {
 }
 
 TEST(AntiFreeze, FailedAnswerWaitsEightSlicesBeforeTheTimeOut) {
-    ScriptServer server([](Peer& peer, int) {
+    LoopbackServer server([](Peer& peer, int) {
         peer.readRequest();
         peer.send("HTTP/1.1 500 Error\r\n\r\n");
         peer.waitForClose();
@@ -177,7 +177,7 @@ TEST(AntiFreeze, FailedAnswerWaitsEightSlicesBeforeTheTimeOut) {
 }
 
 TEST(AntiFreeze, ActsOnlyOnTheThreadThatMadeIt) {
-    ScriptServer server(answerAfter(600, okAnswer("x")));
+    LoopbackServer server(answerAfter(600, okAnswer("x")));
     int processed = 0;
     AntiFreeze antiFreeze([&] { ++processed; });
     std::string body;
@@ -191,7 +191,7 @@ TEST(AntiFreeze, ActsOnlyOnTheThreadThatMadeIt) {
 }
 
 TEST(Nesting, SecondRequestOnAWaitingClientFailsAtOnce) {
-    ScriptServer server(answerAfter(700, okAnswer("first")));
+    LoopbackServer server(answerAfter(700, okAnswer("first")));
     Client client;
     std::vector<std::string> nested;
     AntiFreeze antiFreeze([&] {
@@ -206,8 +206,8 @@ TEST(Nesting, SecondRequestOnAWaitingClientFailsAtOnce) {
 }
 
 TEST(Nesting, OtherClientsWorkInsideAWaitingRequest) {
-    ScriptServer slow(answerAfter(700, okAnswer("slow")));
-    ScriptServer quick(answerAlways(okAnswer("quick")));
+    LoopbackServer slow(answerAfter(700, okAnswer("slow")));
+    LoopbackServer quick(answerAlways(okAnswer("quick")));
     Client waiting, other;
     std::string nested;
     AntiFreeze antiFreeze([&] {
@@ -219,7 +219,7 @@ TEST(Nesting, OtherClientsWorkInsideAWaitingRequest) {
 }
 
 TEST(Nesting, DisconnectOfTheWaitingClientEndsItsRequest) {
-    ScriptServer server([](Peer& peer, int connection) {
+    LoopbackServer server([](Peer& peer, int connection) {
         peer.readRequest();
         if (connection == 0) {
             peer.waitForClose();

@@ -9,6 +9,7 @@
 #include "parental/parental_lock_window.h"
 #include "receiver/channel_view.h"
 #include "simulator.h"
+#include "temp_folder.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,7 @@ const std::string kFrench = "T\xc3\xa9l\xc3\xa9 Fran\xc3\xa7"
 class LockFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        exe = dir.path().toStdString() + "/";
+        exe = dir.path();
         QDir().mkpath(QString::fromStdString(exe + "tmp"));
         fake.folders.exe = exe;
         fake.folders.exeFile = exe + "Velmora Player Ultra Light By TORMIVEN";
@@ -121,7 +120,7 @@ protected:
     bool lockedShown() const { return !mainWindow->lockedLabel->isHidden(); }
     std::string lockFile() const { return fake.platform.files.readFile(exe + "lst.lck"); }
 
-    QTemporaryDir dir;
+    testing::TempFolder dir;
     std::string exe;
     testing::FakePlatform fake;
     sim::Simulator simulator{sim::Options{}};

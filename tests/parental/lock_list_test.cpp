@@ -2,7 +2,7 @@
 
 #include "fake_platform.h"
 #include "platform/failure.h"
-#include "scratch_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,7 @@ protected:
         ASSERT_FALSE(dir.path().empty());
         path = lock_list::path(dir.path());
     }
-    testing::ScratchFolder dir;
+    testing::TempFolder dir;
     testing::FakePlatform fake;
     Files& files = fake.platform.files;
     std::string path;

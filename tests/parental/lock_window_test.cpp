@@ -3,6 +3,7 @@
 #include "parental/parental_lock_window.h"
 
 #include "fake_platform.h"
+#include "temp_folder.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 
@@ -13,7 +14,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
@@ -68,8 +68,7 @@ QString msg(const char* kindAndText) {
 class LockWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        fake.folders.exe = dir.path().toStdString() + "/";
+        fake.folders.exe = dir.path();
         path = fake.folders.exe + "lst.lck";
         label.setBytes("  Das Erste");
         password.setText(QStringLiteral("Secret"));
@@ -117,7 +116,7 @@ protected:
                        });
     }
 
-    QTemporaryDir dir;
+    testing::TempFolder dir;
     testing::FakePlatform fake;
     ui::EffectLabel label;
     QLineEdit password;

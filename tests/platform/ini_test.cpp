@@ -2,7 +2,7 @@
 // they are the system's own profile functions.
 #include "platform/failure.h"
 #include "platform/ini.h"
-#include "scratch_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 using namespace std::string_literals;
 using velmora::readProfileString;
 using velmora::writeProfileString;
-using velmora::testing::ScratchFolder;
+using velmora::testing::TempFolder;
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST(IniRead, FindsValuesAsTheProfileFunctionsDo) {
         {"a 1 MB line before the section", kMegaLine + "\r\n[Settings]\r\nIP=1\r\n", "Settings", "IP", "1"},
         {"empty file", "", "Settings", "IP", ""},
     };
-    ScratchFolder folder;
+    TempFolder folder;
     for (const ReadCase& c : cases) {
         const std::string path = folder.path() + "config.ini";
         writeBytes(path, c.content);
@@ -135,7 +135,7 @@ TEST(IniWrite, ChangesOnlyTheLineItConcerns) {
         {"byte order mark kept", "\xEF\xBB\xBF[Settings]\r\nIP=1\r\n", "Settings", "IP", "2",
          "\xEF\xBB\xBF[Settings]\r\nIP=2\r\n"},
     };
-    ScratchFolder folder;
+    TempFolder folder;
     for (const WriteCase& c : cases) {
         const std::string path = folder.path() + "config.ini";
         std::filesystem::remove(path);
@@ -148,7 +148,7 @@ TEST(IniWrite, ChangesOnlyTheLineItConcerns) {
 }
 
 TEST(IniWrite, KeepsOtherKeysOverManyWrites) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder.path() + "config.ini";
     const std::vector<std::pair<std::string, std::string>> keys = {{"IP", "192.168.1.20"},
                                                                    {"Pass", "dreambox"},

@@ -1,7 +1,7 @@
 // The "REC" label alternates 700 ms drawn and 700 ms left out while blinking.
+#include "gui_wait.h"
 #include "ui/blinking_label.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -13,8 +13,7 @@ namespace {
 qint64 untilPhaseChanges(const ui::BlinkingLabel& label, bool from) {
     QElapsedTimer t;
     t.start();
-    while (label.lit() == from && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitFor([&] { return label.lit() != from; }, std::chrono::seconds(5));
     return t.elapsed();
 }
 

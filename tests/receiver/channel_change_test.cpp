@@ -1,8 +1,8 @@
 // What a completed document of the channel view does: reload the lock list,
 // restart the player on the current channel, refuse a locked channel.
 #include "form_fixture.h"
-#include "mini_receiver.h"
 #include "velmora_warnings.h"
+#include "web_server.h"
 
 #include "receiver/channel_view.h"
 #include "ui/effect_label.h"
@@ -36,7 +36,7 @@ protected:
     }
     std::string liveParameters() const { return "-I dummy " + temp + "lst.m3u"; }
 
-    MiniReceiver box;
+    WebServer box;
 };
 
 TEST_F(ChannelChangeTest, RestartsThePlayerOnTheCurrentChannel) {

@@ -1,11 +1,10 @@
 // The channel view on the real browser engine: which loads count as completed
 // documents, its silence, and to whom it gives the receiver's credentials.
-#include "mini_receiver.h"
+#include "gui_wait.h"
+#include "web_server.h"
 
 #include "receiver/channel_view.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
@@ -15,22 +14,9 @@
 namespace velmora::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 const std::string kPage = "/body?mode=zap&zapmode=0&zapsubmode=4";
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 class ChannelViewTest : public ::testing::Test {
 protected:
@@ -53,7 +39,7 @@ protected:
         return result;
     }
 
-    MiniReceiver box;
+    WebServer box;
     ChannelView view;
     std::vector<std::string> documents;
 };
@@ -73,20 +59,15 @@ std::string zapPage(int closedPort) {
            "}</script></body></html>";
 }
 
-int closedPort() {
-    MiniReceiver gone;
-    return gone.port();
-}
-
 TEST_F(ChannelViewTest, EveryCompletedDocumentOfAnyFrameIsReportedAndA204IsNot) {
-    const int nobody = closedPort();
+    const int nobody = unusedLoopbackPort();
     box.answer(kPage, {200, "text/html", zapPage(nobody)});
     box.answer("/cgi-bin/zapTo?path=1:0:1:6dca:44d:1:c00000:0:0:0:", {204, "text/html", ""});
 
     view.navigate(QString::fromStdString(at(kPage)));
     // The command frame's 404 page and the page itself.
     ASSERT_TRUE(waitFor([&] { return documents.size() >= 2; })) << documents.size();
-    settle(500);
+    settle(500ms);
     EXPECT_EQ(documents, (std::vector<std::string>{"http://" + box.address() + "/blank",
                                                    "http://" + box.address() + kPage}));
     EXPECT_EQ(view.url().toString().toStdString(), "http://" + box.address() + kPage);
@@ -97,21 +78,21 @@ TEST_F(ChannelViewTest, EveryCompletedDocumentOfAnyFrameIsReportedAndA204IsNot) 
     run(QStringLiteral("zap()"));
     ASSERT_TRUE(
         waitFor([&] { return box.count("/cgi-bin/zapTo?path=1:0:1:6dca:44d:1:c00000:0:0:0:") == 1; }));
-    settle(1500);
+    settle(1500ms);
     EXPECT_EQ(documents,
               (std::vector<std::string>{"http://127.0.0.1:" + std::to_string(nobody) + "/?control=pause"}));
 }
 
 TEST_F(ChannelViewTest, UnreachableReceiverCompletesWithTheErrorPage) {
-    const int nobody = closedPort();
+    const int nobody = unusedLoopbackPort();
     view.navigate(QString::fromStdString("http://root:dreambox@127.0.0.1:" + std::to_string(nobody) + kPage));
     ASSERT_TRUE(waitFor([&] { return !documents.empty(); }));
-    settle(300);
+    settle(300ms);
     EXPECT_EQ(documents.size(), 1u);
 }
 
 TEST_F(ChannelViewTest, CredentialsGoOnlyToTheReceiver) {
-    MiniReceiver stranger;
+    WebServer stranger;
     stranger.requirePassword("dreambox");
     stranger.answer("/frame", {200, "text/html", "<html><body>stranger</body></html>"});
     box.answer(kPage, {200, "text/html",
@@ -120,7 +101,7 @@ TEST_F(ChannelViewTest, CredentialsGoOnlyToTheReceiver) {
 
     view.navigate(QString::fromStdString(at(kPage)));
     ASSERT_TRUE(waitFor([&] { return documents.size() >= 2; }));
-    settle(300);
+    settle(300ms);
 
     EXPECT_EQ(run(QStringLiteral("document.body.firstChild.textContent")), "receiver");
     const std::string granted = "Basic cm9vdDpkcmVhbWJveA==";
@@ -137,7 +118,7 @@ TEST_F(ChannelViewTest, WrongPasswordEndsOnTheRefusalPage) {
     box.answer(kPage, {200, "text/html", "<html><body>receiver</body></html>"});
     view.navigate(QString::fromStdString("http://root:wrong@" + box.address() + kPage));
     ASSERT_TRUE(waitFor([&] { return !documents.empty(); }));
-    settle(500);
+    settle(500ms);
     EXPECT_EQ(documents.size(), 1u);
     EXPECT_LE(box.count(kPage), 3); // asked once more with the password, then given up
     EXPECT_EQ(run(QStringLiteral("document.title")), "Error 401");

@@ -1,14 +1,13 @@
 // Connect against a receiver on loopback.
 #include "form_fixture.h"
-#include "mini_receiver.h"
+#include "gui_wait.h"
+#include "web_server.h"
 
 #include "receiver/channel_view.h"
 #include "ui/effect_label.h"
 #include "ui/status_bar.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,17 +37,11 @@ protected:
     std::string playlist() const { return read(temp + "lst.m3u"); }
     // The view's address is set once its load has begun.
     bool waitForUrl() {
-        return waitFor([&] { return !mainWindow->channelView->url().isEmpty(); });
-    }
-    static bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
+        return waitFor([this] { return !mainWindow->channelView->url().isEmpty(); },
+                       std::chrono::seconds(10));
     }
 
-    MiniReceiver box;
+    WebServer box;
 };
 
 TEST_F(ConnectTest, WritesThePlaylistShowsTheVersionAndLoadsTheChannelPage) {
@@ -186,7 +179,7 @@ TEST_F(ConnectTest, NoSafeTempFolderIsReportedAsAFailedWrite) {
 
 TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersion) {
     // The update check's request made the client's credential record, empty.
-    MiniReceiver updateServer;
+    WebServer updateServer;
     updateServer.answer("/_Brivolt/DMB/VelmoraUltraLight/version.vrs",
                         {200, "text/plain", "v3.0 Build 21042010"});
     mainWindow->m_httpClient.get("http://" + updateServer.address() +
@@ -206,17 +199,14 @@ TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersio
 TEST_F(ConnectTest, WrongPasswordShowsTheRefusalPageWithoutMessage) {
     mainWindow->receiverPasswordEdit->setText(QStringLiteral("wrong"));
     mainWindow->connectToReceiver();
-    EXPECT_EQ(panel(2), QStringLiteral("Db: ") + QString::fromLatin1(MiniReceiver::kRefusalBody));
+    EXPECT_EQ(panel(2), QStringLiteral("Db: ") + QString::fromLatin1(WebServer::kRefusalBody));
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
 }
 
 TEST_F(ConnectTest, UnreachableReceiverIsReportedOnceAndConnectGoesOn) {
     mainWindow->statusBar->setPanelText(2, QStringLiteral("before"));
-    {
-        MiniReceiver gone; // a port that nobody listens on once this one is gone
-        mainWindow->receiverAddressEdit->setText(QString::fromStdString(gone.address()));
-    }
+    mainWindow->receiverAddressEdit->setText(QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort()));
     mainWindow->connectToReceiver();
 
     EXPECT_EQ(dialogs(DialogKind::Message).size(), 1u);

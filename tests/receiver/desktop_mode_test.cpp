@@ -1,7 +1,7 @@
 // The Desktop video mode: every player start hands the player's window to the
 // desktop background; what cannot be done is said once in the status bar.
 #include "form_fixture.h"
-#include "mini_receiver.h"
+#include "web_server.h"
 #include "service_data_page.h"
 
 #include "receiver/channel_view.h"
@@ -62,7 +62,7 @@ protected:
     }
     QString notice() const { return mainWindow->statusBar->panelText(0); }
 
-    MiniReceiver box;
+    WebServer box;
 };
 
 TEST_F(DesktopModeTest, EveryPlayerStartHandsThePlayerToTheBackground) {

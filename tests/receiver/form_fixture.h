@@ -9,12 +9,12 @@
 #include "parental/authorization_window.h"
 #include "parental/parental_lock_window.h"
 #include "settings/settings_window.h"
+#include "temp_folder.h"
 #include "ui/dialogs.h"
 #include "update/module_installer_window.h"
 #include "update/program_update_window.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,7 @@ using ui::ShownDialog;
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        exe = m_dir.path().toStdString() + "/";
+        exe = m_dir.path();
         temp = exe + "tmp/";
         QDir().mkpath(QString::fromStdString(temp));
         fake.folders.exe = exe;
@@ -78,7 +77,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_dir;
+    TempFolder m_dir;
     std::string exe;
     std::string temp;
     FakePlatform fake;

@@ -1,7 +1,7 @@
 // The guide line on its own: when it asks the receiver, what it says, and
 // what it drops.
-#include "mini_receiver.h"
 #include "service_data_page.h"
+#include "web_server.h"
 
 #include "http/client.h"
 #include "receiver/guide_line.h"
@@ -55,7 +55,7 @@ protected:
         return QTest::qWaitFor([&] { return box.count(kPage) >= count && !guide->waiting(); }, 5000);
     }
 
-    MiniReceiver box;
+    WebServer box;
     http::Client client;
     http::AntiFreeze antiFreeze{[] { QCoreApplication::processEvents(); }};
     std::int64_t clock = kTatortEnd - 600; // ten minutes before Tatort ends
@@ -100,7 +100,7 @@ TEST_F(GuideLineTest, LockedChannelAndUnreadableAnswersShowNothing) {
 
     struct Case {
         const char* name;
-        MiniAnswer answer;
+        WebAnswer answer;
         bool warned;
     };
     std::string binary(3000, '\0');
@@ -111,7 +111,7 @@ TEST_F(GuideLineTest, LockedChannelAndUnreadableAnswersShowNothing) {
         {"refused", {200, "text/xml", "", 0, true}, true},
         {"binary", {200, "text/xml", binary}, true},
         {"1 MiB", {200, "text/xml", std::string(1024 * 1024, 'x')}, true},
-        {"refusal page", {200, "text/html", MiniReceiver::kRefusalBody}, true},
+        {"refusal page", {200, "text/html", WebServer::kRefusalBody}, true},
         {"no guide data", {200, "text/xml", page(kEmpty, kEmpty)}, false},
     };
     int asked = 1;

@@ -1,8 +1,8 @@
 // Status bar panel 0 of the main window: what is on the tuned channel, asked
 // from the receiver once a channel change has done everything else.
 #include "form_fixture.h"
-#include "mini_receiver.h"
 #include "service_data_page.h"
+#include "web_server.h"
 
 #include "receiver/channel_view.h"
 #include "receiver/guide_line.h"
@@ -45,12 +45,12 @@ protected:
     QString toolTip() const { return mainWindow->statusBar->panelToolTip(0); }
     std::vector<std::string> paths() const {
         std::vector<std::string> out;
-        for (const SeenRequest& r : box.requests())
+        for (const WebRequest& r : box.requests())
             out.push_back(r.path);
         return out;
     }
 
-    MiniReceiver box;
+    WebServer box;
     std::int64_t clock = kTatortEnd - 600;
 };
 
@@ -66,7 +66,7 @@ TEST_F(GuidePanelTest, AskedWithTheCredentialsAfterTheChannelChangeDidEverything
     EXPECT_EQ(paths(), std::vector<std::string>{kChannel});
     ASSERT_TRUE(waitForPage(1));
     EXPECT_EQ(paths(), (std::vector<std::string>{kChannel, kPage}));
-    const std::vector<SeenRequest> seen = box.requests();
+    const std::vector<WebRequest> seen = box.requests();
     EXPECT_EQ(seen.back().authorization, "Basic cm9vdDpkcmVhbWJveA==");
     EXPECT_EQ(fake.launcher.launches.size(), 1u);
 
@@ -139,8 +139,8 @@ TEST_F(GuidePanelTest, MovesOnAtTheEndOfTheEventUntilClosingBegins) {
 }
 
 TEST_F(GuidePanelTest, BadAnswerLeavesThePanelEmptyWithoutAMessage) {
-    for (const MiniAnswer& answer : {MiniAnswer{404, "text/html", "<html>Not Found</html>"},
-                                     MiniAnswer{200, "text/xml", std::string(1 << 20, '\x01')}}) {
+    for (const WebAnswer& answer : {WebAnswer{404, "text/html", "<html>Not Found</html>"},
+                                    WebAnswer{200, "text/xml", std::string(1 << 20, '\x01')}}) {
         box.answerOnce(kPage, answer);
         const int before = box.count(kPage);
         complete();

@@ -1,8 +1,8 @@
 // Automatic recording: arming, the recorder and player launches per record
 // mode, stopping.
 #include "form_fixture.h"
-#include "mini_receiver.h"
 #include "velmora_warnings.h"
+#include "web_server.h"
 
 #include "platform/failure.h"
 #include "platform/launcher.h"
@@ -112,7 +112,7 @@ protected:
 
     const std::string stream = "http://127.0.0.1:31339/0,0064,00a2,0058";
     const std::string name = "21.05.09_2010-04-21.ts";
-    MiniReceiver box;
+    WebServer box;
 };
 
 TEST_F(RecordingTest, ArmingWithTheRecorderInstalledEnablesStop) {
@@ -230,12 +230,12 @@ TEST_F(RecordingTest, LockedChannelIsStillRecorded) {
 // start is still reported, and a locked channel is refused all the same,
 // before the report waits for the user.
 TEST_F(RecordingTest, LockedChannelIsRefusedWhenTheRecordingCannotStart) {
-    const MiniAnswer failures[] = {
+    const WebAnswer failures[] = {
         {200, "video/mpegfile", "", 0, true},                     // the receiver hangs up
         {200, "video/mpegfile", stream + "\" -O x \"", 0, false}, // an address the recorder cannot take
     };
     write(exe + "lst.lck", "  Das Erste\r\n\r\n");
-    for (const MiniAnswer& failure : failures) {
+    for (const WebAnswer& failure : failures) {
         SCOPED_TRACE(failure.hangUp ? "hang-up" : failure.body);
         box.answer("/video.m3u", failure);
         ui::Dialogs::clearShown();

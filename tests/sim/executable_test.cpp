@@ -1,18 +1,17 @@
 // The receiver-sim program as other tests start it: JSON line, log, signals.
 
+#include "loopback_server.h"
 #include "raw_http.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <netinet/in.h>
 #include <poll.h>
 #include <regex>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,15 +84,12 @@ public:
     int finish(int signal = 0) {
         if (signal)
             ::kill(m_pid, signal);
-        for (int i = 0; i < 1000; ++i) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            ::usleep(10000);
-        }
-        return -1;
+        int status = 0;
+        if (!velmora::testing::pollUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; },
+                                         std::chrono::seconds(10), std::chrono::milliseconds(10)))
+            return -1;
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
 private:
@@ -150,19 +146,8 @@ TEST(SimProgram, PrintsOneJsonLineServesLogsAndEndsOnSignals) {
 }
 
 TEST(SimProgram, ChosenPortsAreUsed) {
-    // Ports picked by binding to 0 first, then freed.
-    int ports[3];
-    for (int& port : ports) {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t length = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-        port = ntohs(a.sin_port);
-        ::close(fd);
-    }
+    const int ports[3] = {velmora::testing::unusedLoopbackPort(), velmora::testing::unusedLoopbackPort(),
+                          velmora::testing::unusedLoopbackPort()};
     SimProcess sim({"--receiver-port", std::to_string(ports[0]), "--stream-port=" + std::to_string(ports[1]),
                     "--update-port", std::to_string(ports[2]), "--no-web-lock"});
     std::string line = sim.readLine();

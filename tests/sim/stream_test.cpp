@@ -3,11 +3,11 @@
 #include "embedded.h"
 #include "sim_fixture.h"
 #include "ts.h"
+#include "wait.h"
 
 #include <functional>
 #include <map>
 #include <set>
-#include <thread>
 
 using namespace simtest;
 using velmora::sim::kTsPacket;
@@ -84,13 +84,14 @@ TEST_F(SimTest, ZapOrNewPlaylistCutsTheRunningStream) {
 // `expected` (or after 10 s).
 int runningStreams(const std::function<std::string()>& state, int expected) {
     int running = -1;
-    for (int i = 0; i < 100 && running != expected; ++i) {
-        if (i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::string json = state();
-        std::size_t at = json.find("\"streams\":");
-        running = at == std::string::npos ? -1 : std::stoi(json.substr(at + 10));
-    }
+    velmora::testing::pollUntil(
+        [&] {
+            const std::string json = state();
+            const std::size_t at = json.find("\"streams\":");
+            running = at == std::string::npos ? -1 : std::stoi(json.substr(at + 10));
+            return running == expected;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(100));
     return running;
 }
 

@@ -1,6 +1,7 @@
 // The update server: files, detached signatures, faults.
 
 #include "sim_fixture.h"
+#include "temp_folder.h"
 #include "update_files.h"
 
 #include <sodium.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 using namespace simtest;
+using velmora::testing::TempFolder;
+using velmora::testing::writeBytes;
 
 namespace {
 
@@ -38,19 +41,6 @@ bool verifies(const std::string& signature, const std::string& message, const st
 class UpdateServerTest : public SimTest {
 protected:
     Answer fetch(const std::string& name) { return parse(roundTrip(sim->updatePort(), get(kFolder + name))); }
-};
-
-// A scratch folder removed afterwards.
-struct ScratchDir {
-    ScratchDir() {
-        char pattern[] = "/tmp/receiver-sim-test-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path); }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path + "/" + name, std::ios::binary) << bytes;
-    }
-    std::string path;
 };
 
 TEST_F(UpdateServerTest, VersionAndFeatureTexts) {
@@ -130,15 +120,15 @@ TEST_F(UpdateServerTest, FaultsBreakDownloadsAsAskedFor) {
 class UpdateFolderTest : public UpdateServerTest {
 protected:
     void SetUp() override {}
-    ScratchDir dir;
+    TempFolder dir;
 };
 
 TEST_F(UpdateFolderTest, FolderFilesAreServedAndSigned) {
-    dir.write("version.vrs", "v3.0 Build 21042010\n");
-    dir.write("Velmora Player Ultra Light By TORMIVEN", "new program");
-    dir.write("vlc-1.0.5-win32.exe", "player installer");
+    writeBytes(dir.file("version.vrs"), "v3.0 Build 21042010\n");
+    writeBytes(dir.file("Velmora Player Ultra Light By TORMIVEN"), "new program");
+    writeBytes(dir.file("vlc-1.0.5-win32.exe"), "player installer");
     velmora::sim::Options options;
-    options.updateDir = dir.path;
+    options.updateDir = dir.path();
     startSim(options);
     std::string key = decodeKey(sim->updateKey());
 
@@ -152,19 +142,19 @@ TEST_F(UpdateFolderTest, FolderFilesAreServedAndSigned) {
     EXPECT_EQ(fetch("wget-1.11.4-1-setup.exe").statusLine, "HTTP/1.1 404 Not Found");
     EXPECT_EQ(fetch("wget-1.11.4-1-setup.exe.sig").statusLine, "HTTP/1.1 404 Not Found");
     // Files are read at each request.
-    dir.write("version.vrs", "v3.2");
+    writeBytes(dir.file("version.vrs"), "v3.2");
     EXPECT_EQ(fetch("version.vrs").body, "v3.2");
     // A program kept under its Windows name is served under both names too.
-    std::filesystem::remove(dir.path + "/Velmora Player Ultra Light By TORMIVEN");
-    dir.write("Velmora Player Ultra Light By TORMIVEN.exe", "windows build");
+    std::filesystem::remove(dir.file("Velmora Player Ultra Light By TORMIVEN"));
+    writeBytes(dir.file("Velmora Player Ultra Light By TORMIVEN.exe"), "windows build");
     EXPECT_EQ(fetch(kProgram).body, "windows build");
     EXPECT_TRUE(verifies(fetch(kProgram + ".sig").body, "windows build", key));
 }
 
 TEST(SimSigningKey, KeyFileIsCreatedPrivateAndReused) {
     ASSERT_GE(sodium_init(), 0);
-    ScratchDir dir;
-    std::string path = dir.path + "/update.key";
+    TempFolder dir;
+    std::string path = dir.file("update.key");
     auto created = velmora::sim::SigningKey::fromFile(path);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -175,14 +165,14 @@ TEST(SimSigningKey, KeyFileIsCreatedPrivateAndReused) {
 
     // A 64-byte secret key in Base64 gives the same public key as its seed.
     std::string secret(reinterpret_cast<const char*>(created.secretKey), 64);
-    dir.write("secret.key", base64(secret) + "\n");
-    EXPECT_EQ(velmora::sim::SigningKey::fromFile(dir.path + "/secret.key").publicKeyBase64(),
+    writeBytes(dir.file("secret.key"), base64(secret) + "\n");
+    EXPECT_EQ(velmora::sim::SigningKey::fromFile(dir.file("secret.key")).publicKeyBase64(),
               created.publicKeyBase64());
 
-    dir.write("bad.key", "not a key at all");
-    EXPECT_THROW(velmora::sim::SigningKey::fromFile(dir.path + "/bad.key"), std::runtime_error);
-    dir.write("short.key", base64("sixteen bytes!!!") + "\n");
-    EXPECT_THROW(velmora::sim::SigningKey::fromFile(dir.path + "/short.key"), std::runtime_error);
+    writeBytes(dir.file("bad.key"), "not a key at all");
+    EXPECT_THROW(velmora::sim::SigningKey::fromFile(dir.file("bad.key")), std::runtime_error);
+    writeBytes(dir.file("short.key"), base64("sixteen bytes!!!") + "\n");
+    EXPECT_THROW(velmora::sim::SigningKey::fromFile(dir.file("short.key")), std::runtime_error);
 }
 
 } // namespace

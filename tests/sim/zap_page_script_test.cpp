@@ -2,10 +2,12 @@
 // what a pick in the channel list does, and that its zap reaches the receiver.
 
 #include "sim_fixture.h"
+#include "temp_folder.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using namespace simtest;
@@ -18,20 +20,19 @@ protected:
         if (std::system("node --version > /dev/null 2>&1") != 0)
             GTEST_SKIP() << "node is not installed";
         SimTest::SetUp();
-        char pattern[] = "/tmp/zap-page-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
-        std::filesystem::create_directories(m_dir + "/js");
+        m_folder = std::make_unique<velmora::testing::TempFolder>();
+        m_dir = m_folder->path();
+        std::filesystem::create_directories(m_dir + "js");
         save("body.html", receiver("/body?mode=zap&zapmode=0&zapsubmode=4").body);
         for (const char* file : {"js/utils.js", "js/bouquets.js", "js/zap.js"})
             save(file, receiver(std::string("/") + file, "").body);
     }
     void TearDown() override {
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir);
+        m_folder.reset();
         SimTest::TearDown();
     }
     void save(const std::string& name, const std::string& bytes) {
-        std::ofstream(m_dir + "/" + name, std::ios::binary) << bytes;
+        velmora::testing::writeBytes(m_dir + name, bytes);
     }
     // What the page did, line by line.
     std::vector<std::string> run(const std::string& actions) {
@@ -49,7 +50,8 @@ protected:
         return lines;
     }
 
-    std::string m_dir;
+    std::unique_ptr<velmora::testing::TempFolder> m_folder;
+    std::string m_dir; // with a trailing '/'
 };
 
 TEST_F(ZapPageScript, PickingAChannelPausesThePlayerThenZapsAndLaterFailsOnTheMissingFrame) {

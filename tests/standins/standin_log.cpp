@@ -1,13 +1,13 @@
 #include "standin_log.h"
 
 #include "test_system.h"
+#include "wait.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 namespace velmora::testing {
 
@@ -158,20 +158,15 @@ std::vector<StandinRun> readStandinLog(const std::string& logFile) {
 }
 
 std::vector<StandinRun> waitForStandinRuns(const std::string& logFile, std::size_t count, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        auto runs = readStandinLog(logFile);
-        if (runs.size() >= count || std::chrono::steady_clock::now() >= deadline)
-            return runs;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::vector<StandinRun> runs;
+    pollUntil([&] { return (runs = readStandinLog(logFile)).size() >= count; },
+              std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(20));
+    return runs;
 }
 
 bool waitForProcessEnd(int pid, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!processEnded(pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return processEnded(pid);
+    return pollUntil([pid] { return processEnded(pid); }, std::chrono::milliseconds(timeoutMs),
+                     std::chrono::milliseconds(20));
 }
 
 std::string StandinSession::folder() {

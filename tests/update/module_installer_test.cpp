@@ -144,7 +144,7 @@ TEST_F(ModuleInstaller, AVerifiedInstallerIsSavedOpenedOnRequestAndTheProgramRes
         fake.launcher.instances.clear();
         events.clear();
         write(exe + c.file, "older installer");
-        serveSigned(c.path, kInstaller, Reply::Body::Chunked);
+        serveSigned(c.path, kInstaller, WebAnswer::Body::Chunked);
         showWith(c.player, c.wgetInstalled);
         ui::Dialogs::setNextAnswer(true);
         download();
@@ -191,7 +191,7 @@ TEST_F(ModuleInstaller, AnotherModuleTextSavesAndOpensNothingButRestarts) {
     download();
     EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe"));
     EXPECT_TRUE(fake.launcher.opened.empty());
-    EXPECT_EQ(server.requests().back(), kVlcPath);
+    EXPECT_EQ(server.paths().back(), kVlcPath);
     EXPECT_EQ(restarts().size(), 1u);
 }
 
@@ -203,19 +203,17 @@ TEST_F(ModuleInstaller, AnInstallerThatFailsItsChecksIsNeitherSavedNorOpened) {
     const Case cases[] = {
         {"bad signature",
          [&] {
-             server.serve(kVlcPath, kInstaller);
-             server.serve(kVlcPath + ".sig", signer.sign(kInstaller + "x"));
+             server.answer(kVlcPath, kInstaller);
+             server.answer(kVlcPath + ".sig", signer.sign(kInstaller + "x"));
          }},
         {"truncated",
          [&] {
              serveSigned(kVlcPath, kInstaller);
-             server.serve(kVlcPath, Reply{"200 OK", kInstaller.substr(0, 50000), Reply::Body::Short, 0,
-                                          kInstaller.size()});
+             server.answer(kVlcPath, WebAnswer{.body = kInstaller.substr(0, 50000),
+                                               .framing = WebAnswer::Body::Short,
+                                               .announced = kInstaller.size()});
          }},
-        {"not on the server",
-         [&] {
-             server.serve(kVlcPath, Reply{"404 Not Found", "gone"});
-         }},
+        {"not on the server", [&] { server.answer(kVlcPath, WebAnswer{.status = 404, .body = "gone"}); }},
         {"no key",
          [&] {
              configure(server.base(), "");
@@ -245,7 +243,7 @@ TEST_F(ModuleInstaller, AnInstallerThatFailsItsChecksIsNeitherSavedNorOpened) {
 }
 
 TEST_F(ModuleInstaller, AStalledDownloadCanBeAbandonedByClosingTheWindow) {
-    serveSigned(kVlcPath, kInstaller, Reply::Body::Stall);
+    serveSigned(kVlcPath, kInstaller, WebAnswer::Body::Stall);
     showWith(false, "True");
     bool ranDuringDownload = false;
     QTimer::singleShot(600, &moduleInstallerWindow, [&] {

@@ -49,8 +49,8 @@ class Replacement : public UpdateFixture {
 protected:
     Replacement() {
         configure();
-        server.serve(kFolder + "features.fts", "Faster start");
-        QDir(tempDir.path()).mkdir(QStringLiteral("upd"));
+        server.answer(kFolder + "features.fts", "Faster start");
+        QDir(QString::fromStdString(exe)).mkdir(QStringLiteral("upd"));
         write(program(), "old program");
     }
     std::string program() const { return exe + kProgram; }
@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(Replacement, AVerifiedDownloadTakesTheProgramsPlaceAndRestartsIt) {
-    for (auto mode : {Reply::Body::Length, Reply::Body::Chunked, Reply::Body::UntilClose}) {
+    for (auto mode : {WebAnswer::Body::Length, WebAnswer::Body::Chunked, WebAnswer::Body::UntilClose}) {
         SCOPED_TRACE(static_cast<int>(mode));
         write(program(), "old program");
         fake.launcher.instances.clear();
@@ -118,33 +118,34 @@ TEST_F(Replacement, FailuresReplaceNothingSayWhyAndLeaveTheWindowUsable) {
     const Case cases[] = {
         {"bad signature",
          [&] {
-             server.serve(kProgramOnServer, kNewProgram);
-             server.serve(kProgramOnServer + ".sig", signer.sign("something else"));
+             server.answer(kProgramOnServer, kNewProgram);
+             server.answer(kProgramOnServer + ".sig", signer.sign("something else"));
          },
          "does not carry a valid signature"},
         {"signature of another key",
          [&] {
              SigningKey other;
-             server.serve(kProgramOnServer, kNewProgram);
-             server.serve(kProgramOnServer + ".sig", other.sign(kNewProgram));
+             server.answer(kProgramOnServer, kNewProgram);
+             server.answer(kProgramOnServer + ".sig", other.sign(kNewProgram));
          },
          "does not carry a valid signature"},
         {"signature of the wrong size",
          [&] {
-             server.serve(kProgramOnServer, kNewProgram);
-             server.serve(kProgramOnServer + ".sig", signer.sign(kNewProgram).substr(0, 63));
+             server.answer(kProgramOnServer, kNewProgram);
+             server.answer(kProgramOnServer + ".sig", signer.sign(kNewProgram).substr(0, 63));
          },
          "does not carry a valid signature"},
         {"truncated download",
          [&] {
              serveSigned(kProgramOnServer, kNewProgram);
-             server.serve(kProgramOnServer, Reply{"200 OK", kNewProgram.substr(0, 100000), Reply::Body::Short,
-                                                  1000, kNewProgram.size()});
+             server.answer(kProgramOnServer, WebAnswer{.body = kNewProgram.substr(0, 100000),
+                                                       .framing = WebAnswer::Body::Short,
+                                                       .announced = kNewProgram.size()});
          },
          "ended early"},
         {"program not on the server",
-         [&] { server.serve(kProgramOnServer + ".sig", signer.sign(kNewProgram)); }, "404 Not Found"},
-        {"no signature on the server", [&] { server.serve(kProgramOnServer, kNewProgram); }, "signature"},
+         [&] { server.answer(kProgramOnServer + ".sig", signer.sign(kNewProgram)); }, "404 Not Found"},
+        {"no signature on the server", [&] { server.answer(kProgramOnServer, kNewProgram); }, "signature"},
         {"no key",
          [&] {
              configure(server.base(), "");
@@ -160,8 +161,8 @@ TEST_F(Replacement, FailuresReplaceNothingSayWhyAndLeaveTheWindowUsable) {
     };
     for (const Case& c : cases) {
         configure();
-        server.serve(kProgramOnServer, Reply{"404 Not Found", "gone"});
-        server.serve(kProgramOnServer + ".sig", Reply{"404 Not Found", "gone"});
+        server.answer(kProgramOnServer, WebAnswer{.status = 404, .body = "gone"});
+        server.answer(kProgramOnServer + ".sig", WebAnswer{.status = 404, .body = "gone"});
         c.arrange();
         ui::Dialogs::clearShown();
         ProgramUpdateWindow programUpdateWindow(fake.platform);
@@ -228,7 +229,7 @@ TEST_F(Replacement, AProgramRunningUnderAnotherNameGetsTheNewVersionBesideIt) {
 }
 
 TEST_F(Replacement, AStalledDownloadKeepsTheWindowResponsiveAndClosingItAbandonsTheDownload) {
-    serveSigned(kProgramOnServer, kNewProgram, Reply::Body::Stall);
+    serveSigned(kProgramOnServer, kNewProgram, WebAnswer::Body::Stall);
     ProgramUpdateWindow programUpdateWindow(fake.platform);
     bool ranDuringDownload = false;
     bool buttonEnabled = true;

@@ -29,12 +29,12 @@ protected:
 };
 
 TEST_F(UpdateCheck, TheSameVersionPlaysNothingAndShowsNothing) {
-    server.serve(kFolder + "version.vrs", "v3.0 Build 21042010");
+    server.answer(kFolder + "version.vrs", "v3.0 Build 21042010");
     run();
     EXPECT_EQ(fake.sound.played, 0);
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     EXPECT_EQ(programUpdateWindow.serverVersionLabel->text(), kCurrent);
-    EXPECT_EQ(server.requests(), std::vector<std::string>{kFolder + "version.vrs"});
+    EXPECT_EQ(server.paths(), std::vector<std::string>{kFolder + "version.vrs"});
 }
 
 TEST_F(UpdateCheck, AnyDifferenceOffersTheUpdateWithChimeAndFeatures) {
@@ -49,8 +49,8 @@ TEST_F(UpdateCheck, AnyDifferenceOffersTheUpdateWithChimeAndFeatures) {
         SCOPED_TRACE(version);
         ui::Dialogs::clearShown();
         fake.sound.played = 0;
-        server.serve(kFolder + "version.vrs", version);
-        server.serve(kFolder + "features.fts", "Faster start\r\nNew channels");
+        server.answer(kFolder + "version.vrs", version);
+        server.answer(kFolder + "features.fts", "Faster start\r\nNew channels");
         ProgramUpdateWindow window(fake.platform);
         QString memoWhileShown;
         ui::Dialogs::setModalHook([&](QDialog&) { memoWhileShown = window.featuresText->toPlainText(); });
@@ -67,9 +67,9 @@ TEST_F(UpdateCheck, AnyDifferenceOffersTheUpdateWithChimeAndFeatures) {
 }
 
 TEST_F(UpdateCheck, FeatureTextIsShownInTheArabicCodePage) {
-    server.serve(kFolder + "version.vrs", "v3.1");
+    server.answer(kFolder + "version.vrs", "v3.1");
     // "Salam" in Arabic letters, then a line with bytes that differ from Latin-1.
-    server.serve(kFolder + "features.fts", "\xD3\xE1\xC7\xE3\r\n\x80\x81\xFF");
+    server.answer(kFolder + "features.fts", "\xD3\xE1\xC7\xE3\r\n\x80\x81\xFF");
     run();
     EXPECT_EQ(programUpdateWindow.featuresText->toPlainText(),
               QString::fromUtf16(u"\u0633\u0644\u0627\u0645\n\u20AC\u067E\u06D2\n"));
@@ -80,8 +80,8 @@ TEST_F(UpdateCheck, FeatureTextOfAnyBytesIsShownWholeAndVersionOfAnyBytesIsKept)
     for (int b = 0; b < 256; ++b)
         everyByte += static_cast<char>(b);
     const std::string bigVersion = std::string(1 << 20, 'v') + everyByte;
-    server.serve(kFolder + "version.vrs", bigVersion);
-    server.serve(kFolder + "features.fts", everyByte + everyByte);
+    server.answer(kFolder + "version.vrs", bigVersion);
+    server.answer(kFolder + "features.fts", everyByte + everyByte);
     run();
     EXPECT_EQ(programUpdateWindow.serverVersion(), bigVersion);
     EXPECT_EQ(fake.sound.played, 1);
@@ -95,7 +95,7 @@ TEST_F(UpdateCheck, FeatureTextOfAnyBytesIsShownWholeAndVersionOfAnyBytesIsKept)
 }
 
 TEST_F(UpdateCheck, TheWindowOpensWithAnEmptyFeatureTextWhenTheFeaturesCannotBeFetched) {
-    server.serve(kFolder + "version.vrs", "v3.1");
+    server.answer(kFolder + "version.vrs", "v3.1");
     run();
     const auto errors = shownOf(ui::DialogKind::Error);
     ASSERT_EQ(errors.size(), 1u);
@@ -105,8 +105,9 @@ TEST_F(UpdateCheck, TheWindowOpensWithAnEmptyFeatureTextWhenTheFeaturesCannotBeF
 }
 
 TEST_F(UpdateCheck, ClosingTheWindowAbandonsFeaturesThatDoNotArrive) {
-    server.serve(kFolder + "version.vrs", "v3.1");
-    server.serve(kFolder + "features.fts", Reply{"200 OK", std::string(10000, 'f'), Reply::Body::Stall});
+    server.answer(kFolder + "version.vrs", "v3.1");
+    server.answer(kFolder + "features.fts",
+                  WebAnswer{.body = std::string(10000, 'f'), .framing = WebAnswer::Body::Stall});
     bool closedWhileWaiting = false;
     QTimer::singleShot(600, &programUpdateWindow, [&] {
         closedWhileWaiting = programUpdateWindow.isVisible();
@@ -149,14 +150,12 @@ TEST_F(UpdateCheck, ReturnsWhatItFoundAndShowsNothing) {
     };
     const Case cases[] = {
         {"no server", [&] { configure("", ""); }, Found::NoServer, "", ""},
-        {"same version", [&] { server.serve(kFolder + "version.vrs", "v3.0 Build 21042010"); },
+        {"same version", [&] { server.answer(kFolder + "version.vrs", "v3.0 Build 21042010"); },
          Found::SameVersion, "v3.0 Build 21042010", ""},
-        {"other version", [&] { server.serve(kFolder + "version.vrs", "v3.0 Build 21042010\r\n"); },
+        {"other version", [&] { server.answer(kFolder + "version.vrs", "v3.0 Build 21042010\r\n"); },
          Found::NewVersion, "v3.0 Build 21042010\r\n", ""},
         {"failed request",
-         [&] {
-             server.serve(kFolder + "version.vrs", Reply{"404 Not Found", "gone"});
-         },
+         [&] { server.answer(kFolder + "version.vrs", WebAnswer{.status = 404, .body = "gone"}); },
          Found::Failure, "", "HTTP/1.1 404 Not Found"},
     };
     for (const Case& c : cases) {
@@ -176,9 +175,9 @@ TEST_F(UpdateCheck, ReturnsWhatItFoundAndShowsNothing) {
 }
 
 TEST_F(UpdateCheck, PreparesItsFoldersAndRemovesTheLeftoverDownloadFirst) {
-    QDir(tempDir.path()).mkdir(QStringLiteral("upd"));
+    QDir(QString::fromStdString(exe)).mkdir(QStringLiteral("upd"));
     write(exe + "upd/" + kProgram, "copy left by the last replacement");
-    server.serve(kFolder + "version.vrs", "v3.0 Build 21042010");
+    server.answer(kFolder + "version.vrs", "v3.0 Build 21042010");
     run();
     EXPECT_FALSE(exists(exe + "upd/" + kProgram));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(exe + "upd")).isDir());
@@ -190,22 +189,22 @@ TEST_F(UpdateCheck, WithoutAnUpdateServerOnlyTheFoldersArePrepared) {
     run();
     EXPECT_TRUE(QFileInfo(QString::fromStdString(exe + "upd")).isDir());
     EXPECT_TRUE(QFileInfo(QString::fromStdString(exe + "Record")).isDir());
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(server.paths().empty());
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     EXPECT_EQ(fake.sound.played, 0);
 }
 
 TEST_F(UpdateCheck, AFolderThatCannotBeCreatedIsAFailureOfItsCaller) {
     write(exe + "Record", "a file where the folder belongs");
-    server.serve(kFolder + "version.vrs", "v3.1");
+    server.answer(kFolder + "version.vrs", "v3.1");
     EXPECT_THROW(run(), IoFailure);
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(server.paths().empty());
 }
 
 TEST_F(UpdateCheck, ClosingTheWindowRemovesALeftoverBackupAndKeepsTheProgram) {
     write(exe + kProgram, "running program");
     write(exe + kProgram + ".bak", "backup of an earlier replacement");
-    server.serve(kFolder + "version.vrs", "v3.1");
+    server.answer(kFolder + "version.vrs", "v3.1");
     run();
     EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
     EXPECT_FALSE(programUpdateWindow.isVisible());
@@ -232,8 +231,8 @@ TEST(Chime, IsTheCommittedWaveThatItsScriptMakes) {
     EXPECT_EQ(wave.substr(36, 4), "data");
     EXPECT_EQ(le(40, 4), 92160u);
 
-    QTemporaryDir dir;
-    const QString made = dir.filePath(QStringLiteral("chime.wav"));
+    TempFolder folder;
+    const QString made = QString::fromStdString(folder.file("chime.wav"));
     ASSERT_EQ(QProcess::execute(QStringLiteral(VELMORA_CHIME_SCRIPT), {made}), 0);
     QFile file(made);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

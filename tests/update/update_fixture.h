@@ -4,14 +4,14 @@
 // a platform of fakes over real files, a signing key and a scripted server.
 
 #include "fake_platform.h"
-#include "script_server.h"
+#include "temp_folder.h"
+#include "web_server.h"
 
 #include "platform/ini.h"
 #include "ui/dialogs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -51,7 +51,7 @@ private:
 class UpdateFixture : public ::testing::Test {
 protected:
     UpdateFixture() {
-        exe = QDir(tempDir.path()).absolutePath().toStdString() + "/";
+        exe = tempDir.path();
         fake.folders.exe = exe;
         fake.folders.exeFile = exe + kProgram;
         ui::Dialogs::clearShown();
@@ -70,10 +70,9 @@ protected:
 
     // Serves `body` at `path` with its signature at `path` + ".sig".
     void serveSigned(const std::string& path, const std::string& body,
-                     Reply::Body mode = Reply::Body::Length) {
-        Reply reply{"200 OK", body, mode};
-        server.serve(path, reply);
-        server.serve(path + ".sig", signer.sign(body));
+                     WebAnswer::Body framing = WebAnswer::Body::Length) {
+        server.answer(path, WebAnswer{.body = body, .framing = framing});
+        server.answer(path + ".sig", signer.sign(body));
     }
 
     static std::string read(const std::string& path) {
@@ -97,11 +96,11 @@ protected:
         return out;
     }
 
-    QTemporaryDir tempDir;
+    TempFolder tempDir;
     std::string exe;
     FakePlatform fake;
     SigningKey signer;
-    ScriptServer server;
+    WebServer server;
 };
 
 } // namespace velmora::testing

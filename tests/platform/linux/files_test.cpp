@@ -1,6 +1,6 @@
 #include "platform/failure.h"
 #include "platform/linux/linux_platform.h"
-#include "scratch_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@ namespace velmora {
 namespace {
 
 using linuxos::LinuxFiles;
-using testing::ScratchFolder;
+using testing::TempFolder;
 
 class FilesTest : public ::testing::Test {
 protected:
-    ScratchFolder scratch;
+    TempFolder scratch;
     LinuxFiles files;
     std::string at(const std::string& name) const { return scratch.path() + name; }
 };
@@ -85,9 +85,8 @@ TEST_F(FilesTest, MoveCrossesFileSystemsWithoutReplacing) {
     if (::stat("/dev/shm", &shm) != 0 || ::stat(scratch.path().c_str(), &tmp) != 0 ||
         shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "no second file system to move to";
-    char pattern[] = "/dev/shm/velmora-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string other = std::string(pattern) + "/";
+    const TempFolder shared("/dev/shm");
+    const std::string& other = shared.path();
     files.writeFile(at("a"), "moved");
     files.writeFile(other + "taken", "kept");
     EXPECT_FALSE(files.moveFile(at("a"), other + "taken"));
@@ -96,7 +95,6 @@ TEST_F(FilesTest, MoveCrossesFileSystemsWithoutReplacing) {
     EXPECT_TRUE(files.moveFile(at("a"), other + "b"));
     EXPECT_EQ(files.readFile(other + "b"), "moved");
     EXPECT_FALSE(files.fileExists(at("a")));
-    std::filesystem::remove_all(other);
 }
 
 TEST_F(FilesTest, ListFolderGivesEveryEntryWithKindAndSize) {

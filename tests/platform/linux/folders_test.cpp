@@ -1,6 +1,6 @@
 #include "env_guard.h"
 #include "platform/linux/linux_platform.h"
-#include "scratch_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 using linuxos::LinuxFolders;
 using testing::EnvGuard;
-using testing::ScratchFolder;
+using testing::TempFolder;
 
 TEST(Folders, ExeFolderIsTheFolderOfThisTestProgramWithATrailingSlash) {
     LinuxFolders folders;
@@ -40,7 +40,7 @@ std::string ownFolderName() {
 }
 
 TEST(TempFolder, XdgRuntimeDirWhenItIsAPrivateFolderOfOurs) {
-    ScratchFolder scratch; // made with mode 0700
+    TempFolder scratch; // made with mode 0700
     const std::string runtime = scratch.path() + "run time";
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
     EnvGuard tmpdir("TMPDIR", scratch.path());
@@ -52,7 +52,7 @@ TEST(TempFolder, XdgRuntimeDirWhenItIsAPrivateFolderOfOurs) {
 }
 
 TEST(TempFolder, AnUnsafeXdgRuntimeDirIsPassedOverForAFolderOfOursInTmpdir) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string base = scratch.path();
     ASSERT_EQ(::mkdir((base + "open").c_str(), 0755), 0);
     ASSERT_EQ(::chmod((base + "open").c_str(), 0755), 0);
@@ -78,7 +78,7 @@ TEST(TempFolder, AnUnsafeXdgRuntimeDirIsPassedOverForAFolderOfOursInTmpdir) {
 }
 
 TEST(TempFolder, OwnFolderIsCreatedOwnerOnlyWhateverTheUmask) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string tmp = scratch.path() + "shared tmp";
     ASSERT_EQ(::mkdir(tmp.c_str(), 0777), 0);
     EnvGuard xdg("XDG_RUNTIME_DIR", std::nullopt);
@@ -118,8 +118,8 @@ TEST(TempFolder, TmpdirThatIsNotAbsoluteMeansTmp) {
 // What someone else may have put in a shared temporary folder under our
 // folder's name: it is refused and left exactly as it was.
 TEST(TempFolder, AnUnsafeFolderOfOurNameIsRefusedAndLeftAlone) {
-    ScratchFolder scratch;
-    ScratchFolder elsewhere;
+    TempFolder scratch;
+    TempFolder elsewhere;
     const std::string own = scratch.path() + ownFolderName();
     struct Case {
         const char* what;
@@ -163,7 +163,7 @@ TEST(TempFolder, AnUnsafeFolderOfOurNameIsRefusedAndLeftAlone) {
 TEST(TempFolder, AFolderOfOurNameThatBelongsToSomeoneElseIsRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can give a folder away";
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string own = scratch.path() + ownFolderName();
     ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
     ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
@@ -180,7 +180,7 @@ TEST(TempFolder, AFolderOfOurNameThatBelongsToSomeoneElseIsRefused) {
 }
 
 TEST(TempFolder, ATmpdirThatDoesNotExistGivesNoFolder) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     EnvGuard xdg("XDG_RUNTIME_DIR", std::nullopt);
     EnvGuard tmpdir("TMPDIR", scratch.path() + "missing/");
     EXPECT_EQ(LinuxFolders().tempFolder(), "");

@@ -1,7 +1,7 @@
 // The INI writer on Linux: the file's own lines, its mode and its place.
 #include "platform/failure.h"
 #include "platform/ini.h"
-#include "scratch_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 using namespace std::string_literals;
 using velmora::readProfileString;
 using velmora::writeProfileString;
-using velmora::testing::ScratchFolder;
+using velmora::testing::TempFolder;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(IniWrite, KeepsTheFilesOwnLines) {
         {"binary garbage kept", "\x00\xFF\r\n[Settings]\r\nIP=1\r\n"s, "Settings", "IP", "2",
          "\x00\xFF\r\n[Settings]\r\nIP=2\r\n"s},
     };
-    ScratchFolder folder;
+    TempFolder folder;
     for (const Case& c : cases) {
         const std::string path = folder.path() + "config.ini";
         writeBytes(path, c.before);
@@ -63,7 +63,7 @@ TEST(IniWrite, KeepsTheFilesOwnLines) {
 }
 
 TEST(IniWrite, NewFileIsForItsOwnerOnlyAndAnExistingFileKeepsItsMode) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string fresh = (folder.path() + "config.ini");
     writeProfileString(fresh, "Settings", "Pass", "secret");
     struct stat st {};
@@ -91,7 +91,7 @@ TEST(IniWrite, NewFileIsForItsOwnerOnlyAndAnExistingFileKeepsItsMode) {
 }
 
 TEST(IniWrite, RefusedWritesFailWithThePathAndLoseNothing) {
-    ScratchFolder folder;
+    TempFolder folder;
     // A read-only file.
     const std::string readOnly = (folder.path() + "config.ini");
     writeBytes(readOnly, "[Settings]\r\nIP=1\r\n");

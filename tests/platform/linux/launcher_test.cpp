@@ -1,7 +1,8 @@
 #include "env_guard.h"
 #include "platform/linux/linux_platform.h"
-#include "scratch_folder.h"
 #include "standin_log.h"
+#include "temp_folder.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,14 @@ namespace velmora {
 namespace {
 
 using linuxos::LinuxLauncher;
-using testing::ScratchFolder;
+using testing::pollUntil;
 using testing::StandinSession;
+using testing::TempFolder;
 using testing::waitForStandinRuns;
 
 class LauncherTest : public ::testing::Test {
 protected:
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandinSession session{scratch.path() + "standins.log"};
     LinuxLauncher launcher;
 
@@ -72,15 +74,14 @@ TEST_F(LauncherTest, AProgramIsListedUnderItsNameAsSoonAsTheLaunchReturns) {
         for (auto pid : started)
             processes.terminate(pid);
         // The terminated copy must be gone before the next round counts again.
-        for (int wait = 0; wait < 500; ++wait) {
-            bool gone = true;
-            for (const auto& entry : processes.list())
-                if (entry.image == name)
-                    gone = false;
-            if (gone)
-                break;
-            ::usleep(10000);
-        }
+        pollUntil(
+            [&] {
+                for (const auto& entry : processes.list())
+                    if (entry.image == name)
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(10));
     }
 }
 
@@ -140,8 +141,7 @@ TEST_F(LauncherTest, ShellOpenHandsTheWholeTargetToXdgOpen) {
     ::chmod((bin + "/xdg-open").c_str(), 0755);
     testing::EnvGuard path("PATH", bin + ":" + std::getenv("PATH"));
     launcher.shellOpen("http://example.test/a page?x=\"1\" 'y'");
-    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
-        usleep(20000);
+    pollUntil([&] { return std::filesystem::exists(record); }, std::chrono::seconds(10));
     std::ifstream in(record);
     std::string got((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(got, "1|http://example.test/a page?x=\"1\" 'y'|");

@@ -1,6 +1,6 @@
 #include "platform/linux/linux_platform.h"
-#include "scratch_folder.h"
 #include "standin_log.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@ inline void PrintTo(const ProcessEntry& e, std::ostream* os) {
 namespace {
 
 using linuxos::LinuxProcesses;
-using testing::ScratchFolder;
 using testing::StandinSession;
+using testing::TempFolder;
 
 TEST(Processes, OurOwnProcessIsListedUnderTheFileNameOfItsProgram) {
     const auto list = LinuxProcesses().list();
@@ -41,7 +41,7 @@ TEST(Processes, OurOwnProcessIsListedUnderTheFileNameOfItsProgram) {
 // A /proc look-alike with the kinds of entries the system shows.
 class ProcFixture : public ::testing::Test {
 protected:
-    ScratchFolder root;
+    TempFolder root;
     void process(const std::string& pid, const char* exe, const char* comm, const char* stat = nullptr) {
         const std::string folder = root.path() + pid;
         std::filesystem::create_directory(folder);
@@ -83,7 +83,7 @@ TEST(Processes, AMissingProcRootGivesAnEmptyList) {
 }
 
 TEST(Processes, TerminateEndsAStartedProgramAndFailsForOneThatHasGone) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandinSession session(scratch.path() + "log");
     const int pid = linuxos::spawnDetached("vlc", {}, {});
     ASSERT_GT(pid, 0);

@@ -1,7 +1,7 @@
 #include "access.h"
 #include "platform/failure.h"
 #include "platform/windows/windows_platform.h"
-#include "scratch_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 namespace velmora {
 namespace {
 
-using testing::ScratchFolder;
+using testing::TempFolder;
 using windowsos::WindowsFiles;
 
 class FilesTest : public ::testing::Test {
 protected:
-    ScratchFolder scratch;
+    TempFolder scratch;
     WindowsFiles files;
     std::string at(const std::string& name) const { return scratch.path() + name; }
 };

@@ -1,6 +1,6 @@
 #include "env_guard.h"
 #include "platform/windows/windows_platform.h"
-#include "scratch_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST(Folders, TempFolderIsTheUsersOwnAndFollowsTmp) {
     EXPECT_EQ(temp, (std::filesystem::temp_directory_path() / "").string());
 
     // The system takes it from TMP first, as every Windows program does.
-    testing::ScratchFolder scratch;
+    testing::TempFolder scratch;
     const std::string chosen = scratch.path() + "my temp";
     std::filesystem::create_directory(chosen);
     EnvGuard tmp("TMP", chosen);

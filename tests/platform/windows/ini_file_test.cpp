@@ -3,7 +3,7 @@
 #include "platform/failure.h"
 #include "platform/ini.h"
 #include "platform/windows/windows_platform.h"
-#include "scratch_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 namespace velmora {
 namespace {
 
-using testing::ScratchFolder;
+using testing::TempFolder;
 
 TEST(IniFile, ANewFileIsForItsOwnerAndAnExistingOneKeepsItsAccess) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string fresh = folder.path() + "config.ini";
     writeProfileString(fresh, "Settings", "Pass", "secret");
     EXPECT_EQ(readProfileString(fresh, "Settings", "Pass"), "secret");
@@ -32,7 +32,7 @@ TEST(IniFile, ANewFileIsForItsOwnerAndAnExistingOneKeepsItsAccess) {
 }
 
 TEST(IniFile, RefusedWritesFailWithThePath) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string nowhere = folder.path() + "missing\\config.ini";
     try {
         writeProfileString(nowhere, "Settings", "IP", "1");

@@ -1,7 +1,7 @@
 #include "env_guard.h"
 #include "platform/windows/windows_platform.h"
-#include "scratch_folder.h"
 #include "standin_log.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 namespace velmora {
 namespace {
 
-using testing::ScratchFolder;
 using testing::StandinSession;
+using testing::TempFolder;
 using testing::waitForStandinRuns;
 using windowsos::WindowsLauncher;
 
 class LauncherTest : public ::testing::Test {
 protected:
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandinSession session{scratch.path() + "standins.log"};
     WindowsLauncher launcher;
 };

@@ -1,7 +1,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include "platform/windows/windows_platform.h"
-#include "scratch_folder.h"
 #include "standin_log.h"
+#include "temp_folder.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace velmora {
 namespace {
 
-using testing::ScratchFolder;
+using testing::pollUntil;
 using testing::StandinSession;
+using testing::TempFolder;
 using windowsos::WindowsLauncher;
 using windowsos::WindowsProcesses;
 
@@ -26,12 +27,6 @@ std::vector<std::uint32_t> pidsOf(const std::string& image) {
         if (entry.image == image)
             pids.push_back(entry.pid);
     return pids;
-}
-
-template <typename Condition> bool waitUntil(Condition condition) {
-    for (int i = 0; i < 500 && !condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return condition();
 }
 
 TEST(Processes, OurOwnProcessIsListedUnderItsImageName) {
@@ -45,7 +40,7 @@ TEST(Processes, OurOwnProcessIsListedUnderItsImageName) {
 }
 
 TEST(Processes, ALaunchedCopyOfAProgramIsFoundByItsNameAndTerminated) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandinSession session(scratch.path() + "log");
     // A copy under a name of its own, so that programs other tests start meanwhile don't count.
     const std::string name = "player" + std::to_string(::GetCurrentProcessId()) + ".exe";
@@ -59,7 +54,8 @@ TEST(Processes, ALaunchedCopyOfAProgramIsFoundByItsNameAndTerminated) {
 
     WindowsProcesses processes;
     EXPECT_TRUE(processes.terminate(started[0]));
-    EXPECT_TRUE(waitUntil([&] { return pidsOf(name).empty(); }));
+    EXPECT_TRUE(pollUntil([&] { return pidsOf(name).empty(); }, std::chrono::seconds(10),
+                          std::chrono::milliseconds(20)));
     EXPECT_TRUE(testing::processEnded(static_cast<int>(started[0])));
 }
 

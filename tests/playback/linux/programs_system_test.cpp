@@ -1,27 +1,29 @@
 // The reaper and the launches of the two programs on Linux's real processes.
 #include "fake_platform.h"
+#include "loopback_server.h"
 #include "platform/linux/linux_platform.h"
 #include "playback/programs.h"
-#include "scratch_folder.h"
 #include "standin_log.h"
+#include "temp_folder.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace velmora {
 namespace {
 
 using testing::FakePlatform;
-using testing::ScratchFolder;
+using testing::LoopbackServer;
+using testing::Peer;
+using testing::pollUntil;
+using testing::readBytes;
 using testing::StandinSession;
+using testing::TempFolder;
 using testing::waitForStandinRuns;
 
 // ---- The reaper on real processes ----
@@ -45,7 +47,7 @@ private:
 };
 
 TEST(ReaperOnRealProcesses, TerminatesACopyOfAProgramRunningUnderThePlayersName) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandinSession session(scratch.path() + "log");
     // Any program copied to a file named "vlc", away from PATH.
     std::filesystem::create_directory(scratch.path() + "elsewhere");
@@ -81,13 +83,11 @@ private:
 // An ended process stays listed until its parent collects it; wait for that too.
 bool waitForEntryToGo(int pid) {
     const std::string entry = "/proc/" + std::to_string(pid);
-    for (int i = 0; i < 500 && std::filesystem::exists(entry); ++i)
-        usleep(20000);
-    return !std::filesystem::exists(entry);
+    return pollUntil([&] { return !std::filesystem::exists(entry); }, std::chrono::seconds(10));
 }
 
 TEST(ReaperOnRealProcesses, GoesOnWhenAListedProcessHasEndedBeforeItsTurn) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandinSession session(scratch.path() + "log");
     const int gone = linuxos::spawnDetached("vlc", {"gone"}, {});
     const int live = linuxos::spawnDetached("vlc", {"live"}, {});
@@ -112,7 +112,7 @@ TEST(ReaperOnRealProcesses, GoesOnWhenAListedProcessHasEndedBeforeItsTurn) {
 
 class Launches : public ::testing::Test {
 protected:
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandinSession session{scratch.path() + "standins.log"};
     FakePlatform fake;
     linuxos::LinuxLauncher launcher;
@@ -158,61 +158,21 @@ TEST_F(Launches, RecorderWritesIntoTheRecordFolderOfTheExeFolderAndThePlayerFoll
 class LoopbackStream {
 public:
     explicit LoopbackStream(std::string payload)
-        : m_payload(std::move(payload)) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 1) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~LoopbackStream() {
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_client >= 0)
-            ::close(m_client);
-    }
-    int port() const { return m_port; }
+        : m_payload(std::move(payload)) {}
+    int port() const { return m_server.port(); }
     std::string request() const {
-        std::lock_guard lock(m_mutex);
-        return m_request;
+        const auto requests = m_server.requests();
+        return requests.empty() ? std::string() : requests.front();
     }
 
 private:
-    void serve() {
-        m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (m_client < 0)
-            return;
-        char buffer[4096];
-        std::string request;
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::read(m_client, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_request = request;
-        }
-        const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: video/mpeg\r\n\r\n" + m_payload;
-        (void)!::write(m_client, answer.data(), answer.size());
-    }
-
     std::string m_payload;
-    int m_listener = -1;
-    int m_client = -1;
-    int m_port = 0;
-    mutable std::mutex m_mutex;
-    std::string m_request;
-    std::thread m_thread;
+    LoopbackServer m_server{[this](Peer& peer, int) {
+        if (peer.readRequest().empty())
+            return;
+        peer.send("HTTP/1.0 200 OK\r\nContent-Type: video/mpeg\r\n\r\n" + m_payload);
+        peer.waitForClose();
+    }};
 };
 
 TEST_F(Launches, RecorderCopiesTheStreamIntoTheFileNamedAfterO) {
@@ -224,11 +184,7 @@ TEST_F(Launches, RecorderCopiesTheStreamIntoTheFileNamedAfterO) {
 
     const std::string file = fake.folders.exe + "Record/live.ts";
     std::string content;
-    for (int i = 0; i < 500 && content != payload; ++i) {
-        usleep(20000);
-        std::ifstream in(file, std::ios::binary);
-        content.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    pollUntil([&] { return (content = readBytes(file)) == payload; }, std::chrono::seconds(10));
     EXPECT_EQ(content, payload);
     EXPECT_EQ(stream.request().rfind("GET /1:0:1:6D66:437:1:C00000:0:0:0: HTTP/1.0\r\n", 0), 0u)
         << stream.request();

@@ -2,8 +2,8 @@
 #include "fake_platform.h"
 #include "platform/windows/windows_platform.h"
 #include "playback/programs.h"
-#include "scratch_folder.h"
 #include "standin_log.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace velmora {
 namespace {
 
 using testing::FakePlatform;
-using testing::ScratchFolder;
 using testing::StandinSession;
+using testing::TempFolder;
 using testing::waitForStandinRuns;
 
 // The real process list and termination, narrowed to the processes a test
@@ -40,7 +40,7 @@ private:
 TEST(ReaperOnRealProcesses, TerminatesACopyOfAProgramRunningUnderThePlayersImageName) {
     EXPECT_EQ(kPlayerImage, "vlc.exe");
     EXPECT_EQ(kRecorderImageAtClose, "Wget.exe");
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandinSession session(scratch.path() + "log");
     // Another program copied to a file named "vlc.exe", away from PATH.
     std::filesystem::create_directory(scratch.path() + "elsewhere");
@@ -71,7 +71,7 @@ TEST(ReaperOnRealProcesses, TerminatesACopyOfAProgramRunningUnderThePlayersImage
 
 class Launches : public ::testing::Test {
 protected:
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandinSession session{scratch.path() + "standins.log"};
     FakePlatform fake;
     windowsos::WindowsLauncher launcher;
