@@ -3,6 +3,8 @@
 #include "support.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <thread>
 
 namespace velmora::http::test {
@@ -164,13 +166,20 @@ TEST(AntiFreeze, ProcessRunsAfterEveryQuarterSecondWithoutData) {
 }
 
 TEST(AntiFreeze, FailedAnswerWaitsEightSlicesBeforeTheTimeOut) {
-    LoopbackServer server([](Peer& peer, int) {
+    // Only the waits for the body count: on a busy machine the connect alone
+    // can take a slice of its own.
+    std::atomic<bool> headSent{false};
+    LoopbackServer server([&](Peer& peer, int) {
         peer.readRequest();
         peer.send("HTTP/1.1 500 Error\r\n\r\n");
+        headSent = true;
         peer.waitForClose();
     });
     int processed = 0;
-    AntiFreeze antiFreeze([&] { ++processed; });
+    AntiFreeze antiFreeze([&] {
+        if (headSent)
+            ++processed;
+    });
     Client client;
     EXPECT_EQ(failureOf([&] { client.get(server.url("/a")); }), "Read Timeout");
     EXPECT_EQ(processed, 8);
