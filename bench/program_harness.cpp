@@ -28,6 +28,7 @@
 // Message boxes and modal windows go through the dialogs' test mode: they are
 // recorded and counted instead of waiting for a user.
 
+#include "find_child.h"
 #include "proc_memory.h"
 
 #include "app/program_windows.h"
@@ -61,6 +62,7 @@
 namespace {
 
 using namespace velmora;
+using velmora::testing::child;
 
 double msSince(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -164,13 +166,14 @@ int startup(const std::chrono::steady_clock::time_point& mainEntry) {
     double idleMs = -1;
     long long idleAt = 0;
     bool idleOk = false;
-    QObject::connect(program.mainWindow.idleView, &QWebEngineView::loadFinished, [&](bool ok) {
-        if (idleMs < 0) {
-            idleMs = msSince(mainEntry);
-            idleAt = wallClockNs();
-            idleOk = ok;
-        }
-    });
+    QObject::connect(child<QWebEngineView>(program.mainWindow, "idleView"), &QWebEngineView::loadFinished,
+                     [&](bool ok) {
+                         if (idleMs < 0) {
+                             idleMs = msSince(mainEntry);
+                             idleAt = wallClockNs();
+                             idleOk = ok;
+                         }
+                     });
     QTimer::singleShot(0, &program.mainWindow, [&] {
         program.mainWindow.show();
         shownMs = msSince(mainEntry);
@@ -178,7 +181,8 @@ int startup(const std::chrono::steady_clock::time_point& mainEntry) {
         program.mainWindow.activateWindow();
     });
     const bool loaded = waitFor([&] { return idleMs >= 0; }, 60000);
-    const std::string page = program.mainWindow.idleView->url().toString().toStdString();
+    const std::string page =
+        child<QWebEngineView>(program.mainWindow, "idleView")->url().toString().toStdString();
     std::printf("{\"main_to_shown_ms\":%.1f,\"main_to_idle_ms\":%.1f,\"idle_at_ns\":%lld,\"idle_ok\":%s,"
                 "\"idle_page\":\"%s\",\"boxes\":%s}\n",
                 shownMs, idleMs, idleAt, idleOk ? "true" : "false", page.c_str(), boxesJson().c_str());
@@ -267,13 +271,14 @@ int soak(int zaps) {
     ProgramWindows program(platform);
     MainWindow& mainWindow = program.mainWindow;
     int documents = 0;
-    QObject::connect(mainWindow.channelView, &ChannelView::documentComplete, [&] { ++documents; });
+    QObject::connect(child<ChannelView>(mainWindow, "channelView"), &ChannelView::documentComplete,
+                     [&] { ++documents; });
     QTimer::singleShot(0, &mainWindow, [&] {
         mainWindow.show();
         mainWindow.activateWindow();
     });
 
-    QWebEnginePage& page = *mainWindow.channelView->page();
+    QWebEnginePage& page = *child<ChannelView>(mainWindow, "channelView")->page();
     if (!waitForChannelPage(page, documents)) {
         std::fprintf(stderr, "soak: the channel page did not load; boxes: %s\n", boxesJson().c_str());
         return 1;
@@ -317,7 +322,7 @@ int soak(int zaps) {
                 if (launcher.players.size() > startsBefore && latency < 0)
                     latency = msSince(start);
                 if (documents == documentsBefore || launcher.players.size() <= startsBefore ||
-                    ui::fromBytes(mainWindow.channelLabel->bytes()) != expected)
+                    ui::fromBytes(mainWindow.channelName()) != expected)
                     return false;
                 const int newest = launcher.players.back();
                 // Players seen ended stay ended: only the others are looked at again.
@@ -340,8 +345,8 @@ int soak(int zaps) {
             std::fprintf(
                 stderr,
                 "soak: zap %d to \"%s\": label \"%s\", %d documents, %zu players started, %d running\n", zap,
-                name.toUtf8().constData(), mainWindow.channelLabel->bytes().c_str(),
-                documents - documentsBefore, launcher.players.size() - startsBefore, alive);
+                name.toUtf8().constData(), mainWindow.channelName().c_str(), documents - documentsBefore,
+                launcher.players.size() - startsBefore, alive);
         }
         if (latency >= 0)
             latencies.push_back(latency);
@@ -405,12 +410,13 @@ int rest(int seconds, const char* measured) {
     ProgramWindows program(platform);
     MainWindow& mainWindow = program.mainWindow;
     int documents = 0;
-    QObject::connect(mainWindow.channelView, &ChannelView::documentComplete, [&] { ++documents; });
+    QObject::connect(child<ChannelView>(mainWindow, "channelView"), &ChannelView::documentComplete,
+                     [&] { ++documents; });
     QTimer::singleShot(0, &mainWindow, [&] {
         mainWindow.show();
         mainWindow.activateWindow();
     });
-    QWebEnginePage& page = *mainWindow.channelView->page();
+    QWebEnginePage& page = *child<ChannelView>(mainWindow, "channelView")->page();
     if (!waitForChannelPage(page, documents)) {
         std::fprintf(stderr, "rest: the channel page did not load; boxes: %s\n", boxesJson().c_str());
         return 1;
@@ -427,18 +433,18 @@ int rest(int seconds, const char* measured) {
     if (!waitFor(
             [&] {
                 return documents > documentsBefore && launcher.players.size() > playersBefore &&
-                       ui::fromBytes(mainWindow.channelLabel->bytes()) == expected;
+                       ui::fromBytes(mainWindow.channelName()) == expected;
             },
             15000)) {
         std::fprintf(stderr, "rest: the zap to \"%s\" did not complete: label \"%s\", %zu players started\n",
-                     name.toUtf8().constData(), mainWindow.channelLabel->bytes().c_str(),
+                     name.toUtf8().constData(), mainWindow.channelName().c_str(),
                      launcher.players.size() - playersBefore);
         return 1;
     }
     settle(seconds * 1000);
 
     // The renderers of the two views, for the one who measures.
-    const qint64 idleRenderer = mainWindow.idleView->page()->renderProcessPid();
+    const qint64 idleRenderer = child<QWebEngineView>(mainWindow, "idleView")->page()->renderProcessPid();
     const qint64 channelRenderer = page.renderProcessPid();
     const auto heap = mallinfo2();
     std::printf("{\"ready\":true,\"pid\":%d,\"idle_renderer\":%lld,\"channel_renderer\":%lld,"

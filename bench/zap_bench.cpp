@@ -14,6 +14,7 @@
 // was shown.
 
 #include "app/program_windows.h"
+#include "find_child.h"
 #include "platform/ini.h"
 #include "receiver/channel_view.h"
 #include "simulator.h"
@@ -40,6 +41,7 @@
 namespace {
 
 using namespace velmora;
+using velmora::testing::child;
 using Clock = std::chrono::steady_clock;
 
 // The system's folders, with the exe folder and everything below it moved
@@ -172,8 +174,9 @@ int run(int zaps) {
     std::vector<std::size_t> startsBeforeCall;
     int handled = 0;
     MainWindow& window = windows->mainWindow;
-    QObject::disconnect(window.channelView, &ChannelView::documentComplete, &window, nullptr);
-    QObject::connect(window.channelView, &ChannelView::documentComplete, &window,
+    QObject::disconnect(child<ChannelView>(window, "channelView"), &ChannelView::documentComplete, &window,
+                        nullptr);
+    QObject::connect(child<ChannelView>(window, "channelView"), &ChannelView::documentComplete, &window,
                      [&](const QString& address) {
                          startsBeforeCall.push_back(launcher.playerStarts.size());
                          handlerCalls.push_back(Clock::now());
@@ -184,13 +187,13 @@ int run(int zaps) {
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    if (!waitFor([&] { return !window.idleView->url().isEmpty(); }, 30000)) {
+    if (!waitFor([&] { return !child<QWebEngineView>(window, "idleView")->url().isEmpty(); }, 30000)) {
         std::fprintf(stderr, "zap_bench: the window did not start\n");
         return 1;
     }
 
     window.connectToReceiver();
-    QWebEnginePage& page = *window.channelView->page();
+    QWebEnginePage& page = *child<ChannelView>(window, "channelView")->page();
     const QString ready = QStringLiteral("(typeof selector === 'function' && selector() && "
                                          "selector().channel.options.length > 1) ? 'yes' : 'no'");
     // The page and its player command frame.
@@ -212,8 +215,12 @@ int run(int zaps) {
             QStringLiteral("selector().channel.selectedIndex = %1; channelChange(); channels[curBouquet][%1]")
                 .arg(channel));
         const QString label = QStringLiteral("  ") + name;
-        if (!waitFor([&] { return handled > before && ui::fromBytes(window.channelLabel->bytes()) == label; },
-                     30000)) {
+        if (!waitFor(
+                [&] {
+                    return handled > before &&
+                           ui::fromBytes(child<ui::EffectLabel>(window, "channelLabel")->bytes()) == label;
+                },
+                30000)) {
             std::fprintf(stderr, "zap_bench: zap %d to %s did not complete\n", zap, qPrintable(name));
             return 1;
         }

@@ -27,10 +27,6 @@ public:
 
     void showVersionAndCredits();
 
-    ui::EffectLabel* titleLabel = nullptr;
-    QLabel* versionLabel = nullptr;
-    ui::ScrollText* creditsText = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -38,6 +34,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    ui::EffectLabel* titleLabel = nullptr;
+    QLabel* versionLabel = nullptr;
+    ui::ScrollText* creditsText = nullptr;
+
     std::function<QString()> m_programVersion;
 };
 

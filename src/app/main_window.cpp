@@ -161,6 +161,14 @@ int virtualKey(const QKeyEvent& e) {
 
 } // namespace
 
+const std::string& MainWindow::channelName() const {
+    return channelLabel->bytes();
+}
+
+QString MainWindow::receiverPassword() const {
+    return receiverPasswordEdit->text();
+}
+
 MainWindow::MainWindow(Platform& platform, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)

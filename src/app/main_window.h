@@ -75,6 +75,13 @@ public:
     const std::vector<std::string>& playlistLines() const { return m_link.playlistLines(); }
     // The lock list text (bytes) as the last channel change read it.
     const std::string& lockText() const { return m_link.lockText(); }
+    // The name of the tuned channel as the receiver gave it (its exact bytes).
+    const std::string& channelName() const;
+    // The receiver password as typed in the password edit.
+    QString receiverPassword() const;
+    // The HTTP client for the receiver and the start-up version request,
+    // which the program disconnects when it closes.
+    http::Client& httpClient() { return m_httpClient; }
     // Closing has begun: nothing is started any more.
     bool closing() const { return m_link.closing(); }
     // Ends the players and the recorder: the program's last act.
@@ -109,6 +116,23 @@ public:
     // desktop background.
     void makePlayerTheBackground(std::uint32_t playerPid);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void buildControls();
+    // Shows what the receiver link reports while it works.
+    void showLinkEvents();
+    // Runs the activation handler at the window's first activation after it was shown.
+    void finishStartUpOnce();
+    void showDesktopModeOutcome(DesktopBackground::Outcome outcome);
+    // Status bar panel 0: what is on the tuned channel now, and next in its tooltip.
+    void showGuideLine();
+
     // Visible controls.
     QGroupBox* mainGroup = nullptr;
     QGroupBox* connectionGroup = nullptr;
@@ -135,23 +159,6 @@ public:
     // Components.
     http::Client m_httpClient;
     std::unique_ptr<http::AntiFreeze> m_antiFreeze;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void buildControls();
-    // Shows what the receiver link reports while it works.
-    void showLinkEvents();
-    // Runs the activation handler at the window's first activation after it was shown.
-    void finishStartUpOnce();
-    void showDesktopModeOutcome(DesktopBackground::Outcome outcome);
-    // Status bar panel 0: what is on the tuned channel now, and next in its tooltip.
-    void showGuideLine();
 
     Platform& m_platform;
     ReceiverLink m_link;

@@ -7,8 +7,10 @@ namespace velmora {
 ProgramWindows::ProgramWindows(Platform& platform)
     : mainWindow(platform)
     , moduleInstallerWindow(platform, &mainWindow)
-    , parentalLockWindow(platform, *mainWindow.channelLabel, &mainWindow)
-    , authorizationWindow(platform, *mainWindow.receiverPasswordEdit, parentalLockWindow, &mainWindow)
+    , parentalLockWindow(
+          platform, [this] { return mainWindow.channelName(); }, &mainWindow)
+    , authorizationWindow(
+          platform, [this] { return mainWindow.receiverPassword(); }, parentalLockWindow, &mainWindow)
     , settingsWindow(platform, &mainWindow)
     , programUpdateWindow(platform, &mainWindow)
     , aboutWindow([this] { return mainWindow.programVersion(); }, &mainWindow) {

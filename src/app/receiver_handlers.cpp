@@ -81,8 +81,7 @@ void MainWindow::showLinkEvents() {
 
 void MainWindow::connectToReceiver() {
     // A lock list must exist before the first channel change reads it.
-    if (m_link.createLockListIfMissing() && m_windows.parentalLockWindow)
-        m_windows.parentalLockWindow->m_emptyList->clear();
+    m_link.createLockListIfMissing();
 
     channelLabel->setVisible(true);
     logoImage->hide();

@@ -88,9 +88,11 @@ void MainWindow::detectPlayer() {
 }
 
 void MainWindow::loadSettings() {
-    velmora::loadSettings(settingsPath(m_exeFolder), *receiverAddressEdit, *receiverPasswordEdit,
-                          *videoModeCombo, *m_windows.settingsWindow->recordModeGroup,
-                          *m_windows.settingsWindow->connectModeGroup);
+    SettingsWindow& settingsWindow = *m_windows.settingsWindow;
+    velmora::loadSettings(
+        settingsPath(m_exeFolder), *receiverAddressEdit, *receiverPasswordEdit, *videoModeCombo,
+        [&](int index) { settingsWindow.setRecordMode(index); },
+        [&](int index) { settingsWindow.setConnectMode(index); });
 }
 
 void MainWindow::writePlayerProfile() {

@@ -9,23 +9,25 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velmora {
 
-AuthorizationWindow::AuthorizationWindow(Platform& platform, QLineEdit& receiverPasswordEdit,
+AuthorizationWindow::AuthorizationWindow(Platform& platform, std::function<QString()> receiverPassword,
                                          ParentalLockWindow& parentalLockWindow, QWidget* parent)
     : QDialog(parent)
     , m_platform(platform)
-    , m_receiverPasswordEdit(receiverPasswordEdit)
+    , m_receiverPassword(std::move(receiverPassword))
     , m_parentalLockWindow(parentalLockWindow) {
     setObjectName(QStringLiteral("AuthorizationWindow"));
     setWindowTitle(QStringLiteral("Authorization"));
 
     passwordGroup = new QGroupBox(QStringLiteral("Please Put Password:"), this);
+    passwordGroup->setObjectName(QStringLiteral("passwordGroup"));
     passwordEdit = new QLineEdit(passwordGroup);
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setEchoMode(QLineEdit::Password);
@@ -52,7 +54,7 @@ void AuthorizationWindow::showEvent(QShowEvent* event) {
 void AuthorizationWindow::checkPassword() {
     // Exact comparison, case included; two empty texts are equal. A failed
     // erase leaves the window open.
-    if (passwordEdit->text() == m_receiverPasswordEdit.text()) {
+    if (passwordEdit->text() == m_receiverPassword()) {
         eraseLockList();
         close();
     } else {
@@ -62,13 +64,11 @@ void AuthorizationWindow::checkPassword() {
 
 void AuthorizationWindow::eraseLockList() {
     if (!ui::Dialogs::confirm(QStringLiteral("Erase Data List ?! "))) {
-        m_parentalLockWindow.statusLabel->setText(QStringLiteral("Operation Aborted By User!"));
+        m_parentalLockWindow.showStatus(QStringLiteral("Operation Aborted By User!"));
         return;
     }
-    // The lock window's hidden list is always empty; its lines are the empty list.
-    m_parentalLockWindow.m_emptyList->clear();
     lock_list::erase(m_platform.files, m_parentalLockWindow.lockListPath());
-    m_parentalLockWindow.statusLabel->setText(QStringLiteral("Done"));
+    m_parentalLockWindow.showStatus(QStringLiteral("Done"));
 }
 
 } // namespace velmora

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +18,8 @@ class ParentalLockWindow;
 class AuthorizationWindow : public QDialog {
     Q_OBJECT
 public:
-    AuthorizationWindow(Platform& platform, QLineEdit& receiverPasswordEdit,
+    // `receiverPassword` gives the password the main window holds.
+    AuthorizationWindow(Platform& platform, std::function<QString()> receiverPassword,
                         ParentalLockWindow& parentalLockWindow, QWidget* parent = nullptr);
 
     // Handler (entered through the event guard).
@@ -25,16 +28,16 @@ public:
     // lock window's status line.
     void eraseLockList();
 
-    QGroupBox* passwordGroup = nullptr; // "Please Put Password:"
-    QLineEdit* passwordEdit = nullptr;  // masked; keeps its text between openings
-    QPushButton* okButton = nullptr;    // "OK"
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QGroupBox* passwordGroup = nullptr; // "Please Put Password:"
+    QLineEdit* passwordEdit = nullptr;  // masked; keeps its text between openings
+    QPushButton* okButton = nullptr;    // "OK"
+
     Platform& m_platform;
-    QLineEdit& m_receiverPasswordEdit;
+    std::function<QString()> m_receiverPassword;
     ParentalLockWindow& m_parentalLockWindow;
 };
 

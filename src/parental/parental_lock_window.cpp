@@ -5,17 +5,16 @@
 #include "parental/lock_list.h"
 #include "platform/failure.h"
 #include "ui/dialogs.h"
-#include "ui/effect_label.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace velmora {
 
@@ -41,15 +40,16 @@ QListWidgetItem* rowOf(const std::string& bytes) {
 
 } // namespace
 
-ParentalLockWindow::ParentalLockWindow(Platform& platform, const ui::EffectLabel& channelLabel,
+ParentalLockWindow::ParentalLockWindow(Platform& platform, std::function<std::string()> channelName,
                                        QWidget* parent)
     : QDialog(parent)
     , m_platform(platform)
-    , m_channelLabel(channelLabel) {
+    , m_channelName(std::move(channelName)) {
     setObjectName(QStringLiteral("ParentalLockWindow"));
     setWindowTitle(QStringLiteral("Parental Lock System"));
 
     channelGroup = new QGroupBox(QStringLiteral("Select Channel For Parental Lock List to be Added"), this);
+    channelGroup->setObjectName(QStringLiteral("channelGroup"));
     channelList = new QListWidget(channelGroup);
     channelList->setObjectName(QStringLiteral("channelList"));
     channelList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -71,6 +71,7 @@ ParentalLockWindow::ParentalLockWindow(Platform& platform, const ui::EffectLabel
     top->addLayout(topButtons);
 
     storedGroup = new QGroupBox(QStringLiteral("Stored List:"), this);
+    storedGroup->setObjectName(QStringLiteral("storedGroup"));
     storedList = new QListWidget(storedGroup);
     storedList->setObjectName(QStringLiteral("storedList"));
     storedList->setUniformItemSizes(true);
@@ -80,9 +81,6 @@ ParentalLockWindow::ParentalLockWindow(Platform& platform, const ui::EffectLabel
     statusLabel->setStyleSheet(QStringLiteral("color: red;"));
     okButton = new QPushButton(QStringLiteral("OK"), storedGroup);
     okButton->setObjectName(QStringLiteral("okButton"));
-    m_emptyList = new QPlainTextEdit(this);
-    m_emptyList->setObjectName(QStringLiteral("m_emptyList"));
-    m_emptyList->setVisible(false);
     auto* bottom = new QVBoxLayout(storedGroup);
     bottom->addWidget(storedList);
     auto* status = new QHBoxLayout;
@@ -123,7 +121,7 @@ void ParentalLockWindow::offerCurrentChannel() {
     statusLabel->clear();
     lock_list::createIfMissing(m_platform.files, path);
     channelList->clear();
-    channelList->addItem(rowOf(m_channelLabel.bytes()));
+    channelList->addItem(rowOf(m_channelName()));
     channelList->clearSelection();
     channelList->setCurrentItem(nullptr);
     // storedList keeps the list as it stood after this run's last addition.
@@ -159,6 +157,10 @@ void ParentalLockWindow::addToLockList() {
 void ParentalLockWindow::openAuthorization() {
     if (m_authorizationWindow)
         ui::Dialogs::showModal(*m_authorizationWindow);
+}
+
+void ParentalLockWindow::showStatus(const QString& text) {
+    statusLabel->setText(text);
 }
 
 } // namespace velmora

@@ -4,27 +4,25 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QGroupBox;
 class QLabel;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace velmora {
 class AuthorizationWindow;
-namespace ui {
-class EffectLabel;
-}
 
 // "Parental Lock System": adds the channel the main window shows to the lock
 // list, shows the stored list and leads to the password-guarded erase.
 class ParentalLockWindow : public QDialog {
     Q_OBJECT
 public:
-    // channelLabel is the main window's channel label; its bytes are the entry.
-    ParentalLockWindow(Platform& platform, const ui::EffectLabel& channelLabel, QWidget* parent = nullptr);
+    // `channelName` gives the name of the channel the main window shows (its bytes are the entry).
+    ParentalLockWindow(Platform& platform, std::function<std::string()> channelName,
+                       QWidget* parent = nullptr);
 
     // The authorization window shown by "Erase List" (created after this one).
     void setAuthorizationWindow(AuthorizationWindow* authorizationWindow);
@@ -36,7 +34,16 @@ public:
     void offerCurrentChannel();
     void addToLockList();
     void openAuthorization();
+    // The status line under the stored list.
+    void showStatus(const QString& text);
 
+    // Role of the list rows that holds the row's exact bytes (QByteArray).
+    static constexpr int BytesRole = Qt::UserRole + 1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     QGroupBox* channelGroup = nullptr;     // "Select Channel For Parental Lock List to be Added"
     QListWidget* channelList = nullptr;    // the channel label, one row
     QPushButton* addButton = nullptr;      // "Add to List>> +"
@@ -46,17 +53,9 @@ public:
     QListWidget* storedList = nullptr;     // lines of the list after the last addition
     QLabel* statusLabel = nullptr;         // status line
     QPushButton* okButton = nullptr;       // "OK"
-    QPlainTextEdit* m_emptyList = nullptr; // hidden, always empty: its lines are the empty list
 
-    // Role of the list rows that holds the row's exact bytes (QByteArray).
-    static constexpr int BytesRole = Qt::UserRole + 1;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     Platform& m_platform;
-    const ui::EffectLabel& m_channelLabel;
+    std::function<std::string()> m_channelName;
     AuthorizationWindow* m_authorizationWindow = nullptr;
 };
 

@@ -5,7 +5,6 @@
 #include "platform/program_files.h"
 #include "ui/dialogs.h"
 #include "ui/log.h"
-#include "ui/radio_group.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -77,19 +76,19 @@ void showVideoMode(QComboBox& vidMode, const QString& text) {
 } // namespace
 
 void loadSettings(const std::string& iniPath, QLineEdit& ip, QLineEdit& pass, QComboBox& vidMode,
-                  ui::RadioGroup& recMode, ui::RadioGroup& connectMode) {
+                  const std::function<void(int)>& setRecordMode,
+                  const std::function<void(int)>& setConnectMode) {
     ip.setText(ui::fromBytes(readProfileString(iniPath, kSettingsSection, "IP")));
     pass.setText(ui::fromBytes(readProfileString(iniPath, kSettingsSection, "Pass")));
     showVideoMode(vidMode, ui::fromBytes(readProfileString(iniPath, kSettingsSection, "VidMode")));
-    recMode.setItemIndex(parseInteger(readProfileString(iniPath, kSettingsSection, "Rec Mode")));
-    connectMode.setItemIndex(parseInteger(readProfileString(iniPath, kSettingsSection, "Connect Mode")));
+    setRecordMode(parseInteger(readProfileString(iniPath, kSettingsSection, "Rec Mode")));
+    setConnectMode(parseInteger(readProfileString(iniPath, kSettingsSection, "Connect Mode")));
     QCoreApplication::processEvents();
 }
 
-void writeModes(const std::string& iniPath, const ui::RadioGroup& recMode,
-                const ui::RadioGroup& connectMode) {
-    writeSettingTo(iniPath, "Rec Mode", std::to_string(recMode.itemIndex()));
-    writeSettingTo(iniPath, "Connect Mode", std::to_string(connectMode.itemIndex()));
+void writeModes(const std::string& iniPath, int recordMode, int connectMode) {
+    writeSettingTo(iniPath, "Rec Mode", std::to_string(recordMode));
+    writeSettingTo(iniPath, "Connect Mode", std::to_string(connectMode));
 }
 
 std::string updateServer(const std::string& exeFolder) {

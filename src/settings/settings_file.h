@@ -1,14 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class QComboBox;
 class QLineEdit;
 
 namespace velmora {
-namespace ui {
-class RadioGroup;
-}
 
 // config.ini beside the executable, section "Settings".
 inline constexpr const char* kSettingsSection = "Settings";
@@ -24,18 +22,20 @@ void writeSetting(const std::string& exeFolder, const std::string& key, const st
 // ConvertFailure ("'<text>' is not a valid integer value").
 int parseInteger(const std::string& text);
 
-// Loads the settings into the controls, in this order: "IP", "Pass",
-// "VidMode" (shown whatever it is, without raising the selector's change
-// signals), "Rec Mode", "Connect Mode" (converted, item indexes clamped), then
-// lets the window process its pending events. A mode that is not an integer
-// stops the load at that key with ConvertFailure; the keys before it stay applied.
+// Loads the settings, in this order: "IP", "Pass" and "VidMode" into the
+// controls (the video mode shown whatever it is, without raising the
+// selector's change signals), then "Rec Mode" and "Connect Mode" converted to
+// integers and handed on, then lets the windows process their pending events.
+// A mode that is not an integer stops the load at that key with
+// ConvertFailure; the keys before it stay applied.
 void loadSettings(const std::string& iniPath, QLineEdit& ip, QLineEdit& pass, QComboBox& vidMode,
-                  ui::RadioGroup& recMode, ui::RadioGroup& connectMode);
+                  const std::function<void(int)>& setRecordMode,
+                  const std::function<void(int)>& setConnectMode);
 
-// Writes "Rec Mode" and then "Connect Mode" as the groups' item indexes.
+// Writes "Rec Mode" and then "Connect Mode", each a mode's index.
 // Throws Failure("Unable to write to <path>") when the file cannot be written,
 // after saying so on standard error.
-void writeModes(const std::string& iniPath, const ui::RadioGroup& recMode, const ui::RadioGroup& connectMode);
+void writeModes(const std::string& iniPath, int recordMode, int connectMode);
 
 // The update server's base URL ("Update Server") and the Base64 public key
 // that signs downloads ("Update Key"); empty when missing.

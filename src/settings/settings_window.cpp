@@ -79,6 +79,14 @@ int SettingsWindow::connectMode() const {
     return connectModeGroup->itemIndex();
 }
 
+void SettingsWindow::setRecordMode(int index) {
+    recordModeGroup->setItemIndex(index);
+}
+
+void SettingsWindow::setConnectMode(int index) {
+    connectModeGroup->setItemIndex(index);
+}
+
 void SettingsWindow::refreshRecordOptions() {
     const std::string record = program_files::recordFolder(m_platform.folders.exeFolder());
     topLevelSizeLabel->setText(megabytesText(folderSize(m_platform.files, record, false)));
@@ -91,11 +99,11 @@ void SettingsWindow::refreshRecordOptions() {
 }
 
 void SettingsWindow::saveModes() {
-    writeModes(settingsFile(), *recordModeGroup, *connectModeGroup);
+    writeModes(settingsFile(), recordMode(), connectMode());
 }
 
 void SettingsWindow::saveAndClose() {
-    writeModes(settingsFile(), *recordModeGroup, *connectModeGroup);
+    writeModes(settingsFile(), recordMode(), connectMode());
     close();
 }
 

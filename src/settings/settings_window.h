@@ -30,6 +30,9 @@ public:
     // The record mode and the connect mode chosen (-1: none).
     int recordMode() const;
     int connectMode() const;
+    // Selects a mode by its index (clamped to the choices; -1: none).
+    void setRecordMode(int index);
+    void setConnectMode(int index);
     // Whether the recorder program was found; none until the start-up looked.
     std::optional<bool> recorderInstalled() const { return m_recorderInstalled; }
     void setRecorderInstalled(bool installed) { m_recorderInstalled = installed; }
@@ -39,6 +42,13 @@ public:
     void saveAndClose();
     void warnIfRecorderMissing();
 
+    // Every close (button, close box, Escape) runs saveModes once.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     QGroupBox* optionsGroup = nullptr;
     ui::RadioGroup* recordModeGroup = nullptr;  // record mode
     ui::RadioGroup* connectModeGroup = nullptr; // connect mode
@@ -47,13 +57,6 @@ public:
     QLabel* topLevelSizeLabel = nullptr;  // entries directly in the record folder
     QLabel* recursiveSizeLabel = nullptr; // the record folder with its sub-folders
 
-    // Every close (button, close box, Escape) runs saveModes once.
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     Platform& m_platform;
     std::optional<bool> m_recorderInstalled;
 };

@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -82,9 +81,11 @@ ModuleInstallerWindow::~ModuleInstallerWindow() = default;
 void ModuleInstallerWindow::buildControls() {
     auto* layout = new QVBoxLayout(this);
     downloadGroup = new QGroupBox(QStringLiteral("Download Interface"), this);
+    downloadGroup->setObjectName(QStringLiteral("downloadGroup"));
     auto* grid = new QGridLayout(downloadGroup);
 
     libraryVersionLabel = new ui::EffectLabel(downloadGroup);
+    libraryVersionLabel->setObjectName(QStringLiteral("libraryVersionLabel"));
     libraryVersionLabel->setLabelText(QStringLiteral("----------------------------------"));
     QFont big = libraryVersionLabel->font();
     big.setPointSize(16);
@@ -92,6 +93,7 @@ void ModuleInstallerWindow::buildControls() {
     grid->addWidget(libraryVersionLabel, 0, 0, 1, 2);
 
     playerLogoImage = new QLabel(downloadGroup);
+    playerLogoImage->setObjectName(QStringLiteral("playerLogoImage"));
     playerLogoImage->setPixmap(conePicture());
     playerLogoImage->hide();
     grid->addWidget(playerLogoImage, 0, 2, 2, 1);
@@ -99,28 +101,29 @@ void ModuleInstallerWindow::buildControls() {
     auto* moduleGroup = new QGroupBox(QStringLiteral("Select Module/Option:"), downloadGroup);
     auto* moduleLayout = new QVBoxLayout(moduleGroup);
     moduleCombo = new QComboBox(moduleGroup);
+    moduleCombo->setObjectName(QStringLiteral("moduleCombo"));
     moduleCombo->setEditable(true);
     moduleCombo->addItems(
         {QString::fromLatin1(update::kPlayerModule), QString::fromLatin1(update::kRecorderModule)});
     moduleLayout->addWidget(moduleCombo);
     grid->addWidget(moduleGroup, 1, 0, 1, 2);
 
-    m_downloadAddress = new QLineEdit(downloadGroup);
-    m_downloadAddress->setReadOnly(true);
-    m_downloadAddress->hide();
-
     downloadButton = new QPushButton(QStringLiteral("Download>>"), downloadGroup);
+    downloadButton->setObjectName(QStringLiteral("downloadButton"));
     downloadButton->setEnabled(false);
     checkVersionButton = new QPushButton(QStringLiteral("Check"), downloadGroup);
+    checkVersionButton->setObjectName(QStringLiteral("checkVersionButton"));
     grid->addWidget(downloadButton, 2, 0);
     grid->addWidget(checkVersionButton, 2, 1);
 
     progressGauge = new ui::Gauge(downloadGroup);
+    progressGauge->setObjectName(QStringLiteral("progressGauge"));
     progressGauge->setBarColor(QColor(255, 215, 0));
     grid->addWidget(progressGauge, 3, 0, 1, 3);
     layout->addWidget(downloadGroup, 1);
 
     statusBar = new ui::PanelStatusBar({220, 160, 50}, this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
     layout->addWidget(statusBar);
 }
 
@@ -165,7 +168,7 @@ void ModuleInstallerWindow::preselectModule() {
     }
     showInstallerAddress(module);
     // Without an update server there is nothing to download from.
-    if (m_downloadAddress->text().isEmpty())
+    if (m_downloadAddress.isEmpty())
         statusBar->setPanelText(0, QStringLiteral("No update server is set"));
 }
 
@@ -175,8 +178,8 @@ void ModuleInstallerWindow::onModuleChanged() {
 
 void ModuleInstallerWindow::showInstallerAddress(const QString& module) {
     if (const auto address = update::installerAddress(m_platform, module.toStdString()))
-        m_downloadAddress->setText(QString::fromStdString(*address));
-    downloadButton->setEnabled(!m_downloadAddress->text().isEmpty());
+        m_downloadAddress = QString::fromStdString(*address);
+    downloadButton->setEnabled(!m_downloadAddress.isEmpty());
 }
 
 void ModuleInstallerWindow::showLibraryVersion() {
@@ -197,7 +200,7 @@ void ModuleInstallerWindow::downloadModule() {
         return;
     // The module box is locked during the download, so this is also the module at its end.
     const std::string module = moduleCombo->currentText().toStdString();
-    const std::string address = m_downloadAddress->text().toStdString();
+    const std::string address = m_downloadAddress.toStdString();
     std::string installer;
     {
         showDownloading(true);

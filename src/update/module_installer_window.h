@@ -11,7 +11,6 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace velmora {
@@ -47,18 +46,10 @@ public:
     void downloadModule();
 
     bool downloading() const;
+    // The download address of the chosen module; empty when the box names none.
+    const QString& downloadAddress() const { return m_downloadAddress; }
     // The window's HTTP client, which the program disconnects when it closes.
     http::Client& httpClient();
-
-    QGroupBox* downloadGroup = nullptr;
-    ui::EffectLabel* libraryVersionLabel = nullptr;
-    QLabel* playerLogoImage = nullptr;
-    QComboBox* moduleCombo = nullptr;
-    QLineEdit* m_downloadAddress = nullptr;
-    QPushButton* downloadButton = nullptr;
-    QPushButton* checkVersionButton = nullptr;
-    ui::Gauge* progressGauge = nullptr;
-    ui::PanelStatusBar* statusBar = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,10 +62,21 @@ private:
     // Locks the download's controls while it runs and frees them after.
     void showDownloading(bool downloading);
 
+    QGroupBox* downloadGroup = nullptr;
+    ui::EffectLabel* libraryVersionLabel = nullptr;
+    QLabel* playerLogoImage = nullptr;
+    QComboBox* moduleCombo = nullptr;
+    QPushButton* downloadButton = nullptr;
+    QPushButton* checkVersionButton = nullptr;
+    ui::Gauge* progressGauge = nullptr;
+    ui::PanelStatusBar* statusBar = nullptr;
+
     Platform& m_platform;
     std::function<bool()> m_recorderMissing;
     std::function<void()> m_endProgram;
     std::unique_ptr<update::DownloadSession> m_download;
+    // The download address of the chosen module; empty when the box names none.
+    QString m_downloadAddress;
 };
 
 } // namespace velmora

@@ -40,8 +40,10 @@ void ProgramUpdateWindow::buildControls() {
 
     auto* versionRow = new QHBoxLayout;
     versionCaptionLabel = new QLabel(QStringLiteral("Current Avaible Update:"), this);
+    versionCaptionLabel->setObjectName(QStringLiteral("versionCaptionLabel"));
     versionCaptionLabel->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
     serverVersionLabel = new QLabel(QStringLiteral("-----------------------------"), this);
+    serverVersionLabel->setObjectName(QStringLiteral("serverVersionLabel"));
     serverVersionLabel->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     serverVersionLabel->setTextFormat(Qt::PlainText);
     // The server decides what this label holds; its length must not size the window.
@@ -52,8 +54,10 @@ void ProgramUpdateWindow::buildControls() {
     layout->addLayout(versionRow);
 
     featuresGroup = new QGroupBox(QStringLiteral("Update Features:"), this);
+    featuresGroup->setObjectName(QStringLiteral("featuresGroup"));
     auto* groupLayout = new QVBoxLayout(featuresGroup);
     featuresText = new QPlainTextEdit(featuresGroup);
+    featuresText->setObjectName(QStringLiteral("featuresText"));
     featuresText->setReadOnly(true);
     featuresText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     featuresText->setStyleSheet(QStringLiteral("QPlainTextEdit { color: aqua; background-color: black; }"));
@@ -62,12 +66,15 @@ void ProgramUpdateWindow::buildControls() {
 
     auto* downloadRow = new QHBoxLayout;
     downloadButton = new QPushButton(QStringLiteral("Download>>"), this);
+    downloadButton->setObjectName(QStringLiteral("downloadButton"));
     progressGauge = new ui::Gauge(this);
+    progressGauge->setObjectName(QStringLiteral("progressGauge"));
     downloadRow->addWidget(downloadButton);
     downloadRow->addWidget(progressGauge, 1);
     layout->addLayout(downloadRow);
 
     statusBar = new ui::PanelStatusBar({240, 160, 50}, this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
     layout->addWidget(statusBar);
     resize(480, 360);
 }

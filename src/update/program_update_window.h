@@ -52,14 +52,6 @@ public:
     // The window's HTTP client, which the program disconnects when it closes.
     http::Client& httpClient();
 
-    QLabel* versionCaptionLabel = nullptr;
-    QLabel* serverVersionLabel = nullptr;
-    QGroupBox* featuresGroup = nullptr;
-    QPlainTextEdit* featuresText = nullptr;
-    QPushButton* downloadButton = nullptr;
-    ui::Gauge* progressGauge = nullptr;
-    ui::PanelStatusBar* statusBar = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
     // Every way of closing the window ends here (close button, Escape, close()).
@@ -68,6 +60,14 @@ protected:
 private:
     void buildControls();
     void setServerVersion(const std::string& bytes);
+
+    QLabel* versionCaptionLabel = nullptr;
+    QLabel* serverVersionLabel = nullptr;
+    QGroupBox* featuresGroup = nullptr;
+    QPlainTextEdit* featuresText = nullptr;
+    QPushButton* downloadButton = nullptr;
+    ui::Gauge* progressGauge = nullptr;
+    ui::PanelStatusBar* statusBar = nullptr;
 
     Platform& m_platform;
     std::function<void()> m_closeMainWindow;

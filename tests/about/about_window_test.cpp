@@ -1,4 +1,5 @@
 #include "about/about_window.h"
+#include "find_child.h"
 
 #include "ui/effect_label.h"
 #include "ui/scroll_text.h"
@@ -15,13 +16,15 @@
 namespace velmora {
 namespace {
 
+using testing::child;
+
 class AboutWindowTest : public ::testing::Test {
 protected:
     QString programVersion = QStringLiteral("v3.0 Build 21042010");
     std::unique_ptr<AboutWindow> aboutWindow =
         std::make_unique<AboutWindow>([this] { return programVersion; });
 
-    ui::ScrollText& text() { return *aboutWindow->creditsText; }
+    ui::ScrollText& text() { return *child<ui::ScrollText>(*aboutWindow, "creditsText"); }
     // Where the top of the text block must be at step n of a pass.
     int expectedTop(int n) {
         const double h = text().height();
@@ -35,13 +38,14 @@ TEST_F(AboutWindowTest, IsABorderlessBlackWindowWithTitleAndCredits) {
     EXPECT_TRUE(aboutWindow->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(aboutWindow->size(), QSize(443, 206));
     EXPECT_EQ(aboutWindow->palette().color(QPalette::Window), QColor(Qt::black));
-    EXPECT_EQ(aboutWindow->titleLabel->text(),
+    EXPECT_EQ(child<ui::EffectLabel>(*aboutWindow, "titleLabel")->text(),
               QStringLiteral("DreamBox\nVelmora Player PluS Ultra Light Edition"));
-    EXPECT_EQ(aboutWindow->titleLabel->font().pixelSize(), 19);
-    EXPECT_TRUE(aboutWindow->titleLabel->font().bold() && aboutWindow->titleLabel->font().italic());
+    EXPECT_EQ(child<ui::EffectLabel>(*aboutWindow, "titleLabel")->font().pixelSize(), 19);
+    EXPECT_TRUE(child<ui::EffectLabel>(*aboutWindow, "titleLabel")->font().bold() &&
+                child<ui::EffectLabel>(*aboutWindow, "titleLabel")->font().italic());
     // The scrolling area fills the lower part, under the title and the version.
     EXPECT_EQ(text().geometry().bottom(), aboutWindow->height() - 1);
-    EXPECT_GE(text().geometry().top(), aboutWindow->versionLabel->geometry().bottom());
+    EXPECT_GE(text().geometry().top(), child<QLabel>(*aboutWindow, "versionLabel")->geometry().bottom());
     EXPECT_GT(text().height(), 0);
 
     const QStringList credits = text().lines();
@@ -64,11 +68,11 @@ TEST_F(AboutWindowTest, IsABorderlessBlackWindowWithTitleAndCredits) {
 
 TEST_F(AboutWindowTest, ShowsTheVersionHeldByTheMainWindowAtEachShowing) {
     aboutWindow->show();
-    EXPECT_EQ(aboutWindow->versionLabel->text(), QStringLiteral("v3.0 Build 21042010"));
+    EXPECT_EQ(child<QLabel>(*aboutWindow, "versionLabel")->text(), QStringLiteral("v3.0 Build 21042010"));
     aboutWindow->close();
     programVersion = QStringLiteral("v3.1 Build 01012011");
     aboutWindow->show();
-    EXPECT_EQ(aboutWindow->versionLabel->text(), QStringLiteral("v3.1 Build 01012011"));
+    EXPECT_EQ(child<QLabel>(*aboutWindow, "versionLabel")->text(), QStringLiteral("v3.1 Build 01012011"));
 }
 
 TEST_F(AboutWindowTest, FirstShowingStartsTheTextJustBelowTheBottomEdge) {
@@ -127,13 +131,16 @@ TEST_F(AboutWindowTest, ClickOnBackgroundOrTextClosesClickOnLabelsDoesNot) {
         const std::string target = c.target;
         if (target == "background")
             QTest::mouseClick(aboutWindow.get(), Qt::LeftButton, {},
-                              QPoint(4, aboutWindow->versionLabel->y() + 4));
+                              QPoint(4, child<QLabel>(*aboutWindow, "versionLabel")->y() + 4));
         else if (target == "text")
-            QTest::mouseClick(aboutWindow->creditsText, Qt::LeftButton, {}, QPoint(220, 40));
+            QTest::mouseClick(child<ui::ScrollText>(*aboutWindow, "creditsText"), Qt::LeftButton, {},
+                              QPoint(220, 40));
         else if (target == "title")
-            QTest::mouseClick(aboutWindow->titleLabel, Qt::LeftButton, {}, QPoint(100, 10));
+            QTest::mouseClick(child<ui::EffectLabel>(*aboutWindow, "titleLabel"), Qt::LeftButton, {},
+                              QPoint(100, 10));
         else
-            QTest::mouseClick(aboutWindow->versionLabel, Qt::LeftButton, {}, QPoint(150, 5));
+            QTest::mouseClick(child<QLabel>(*aboutWindow, "versionLabel"), Qt::LeftButton, {},
+                              QPoint(150, 5));
         EXPECT_EQ(aboutWindow->isVisible(), !c.closes);
         aboutWindow->hide();
     }
@@ -146,7 +153,8 @@ TEST_F(AboutWindowTest, EscapeAndEnterDoNotCloseIt) {
         QTest::keyClick(aboutWindow.get(), key);
         EXPECT_TRUE(aboutWindow->isVisible()) << key;
     }
-    QTest::mouseClick(aboutWindow->creditsText, Qt::LeftButton, {}, QPoint(220, 40));
+    QTest::mouseClick(child<ui::ScrollText>(*aboutWindow, "creditsText"), Qt::LeftButton, {},
+                      QPoint(220, 40));
     EXPECT_FALSE(aboutWindow->isVisible());
 }
 

@@ -1,5 +1,6 @@
 // What a completed document of the channel view does: reload the lock list,
 // restart the player on the current channel, refuse a locked channel.
+#include "find_child.h"
 #include "form_fixture.h"
 #include "velmora_warnings.h"
 #include "web_server.h"
@@ -21,8 +22,8 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         box.answer("/channels/getcurrent", {200, "text/plain", "Das Erste"});
-        mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
-        mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
+        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QString::fromStdString(box.address()));
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
         write(exe + "lst.lck", "");
         running(10, "vlc");
         running(11, "Tivra");
@@ -30,7 +31,10 @@ protected:
         running(13, "vlc");
     }
     // A document completes, entering the handler as the view's event does.
-    void complete() { Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body")); }
+    void complete() {
+        Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+            ->documentComplete(QStringLiteral("http://box/body"));
+    }
     void setChannel(const std::string& name) {
         box.answer("/channels/getcurrent", {200, "text/plain", name});
     }
@@ -49,9 +53,10 @@ TEST_F(ChannelChangeTest, RestartsThePlayerOnTheCurrentChannel) {
     EXPECT_EQ(fake.launcher.launches[0].program, "vlc");
     EXPECT_EQ(fake.launcher.launches[0].parameters, liveParameters());
     EXPECT_EQ(fake.launcher.launches[0].workingFolder, "");
-    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  Das Erste");
-    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel:   Das Erste"));
-    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  Das Erste");
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(1),
+              QStringLiteral("Channel:   Das Erste"));
+    EXPECT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isHidden());
     EXPECT_EQ(fake.processes.count("vlc"), 1);
     EXPECT_EQ(fake.processes.count("bash"), 1);
 }
@@ -62,9 +67,9 @@ TEST_F(ChannelChangeTest, AnswerBytesAreKeptUntrimmed) {
     write(exe + "lst.lck", "  Caf\xe9 TV\r\n\r\n");
     complete();
     QCoreApplication::processEvents();
-    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  " + name);
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  " + name);
     // The line end is part of the label; the stored entry's own line end matches it.
-    EXPECT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
+    EXPECT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isVisibleTo(mainWindow));
 }
 
 TEST_F(ChannelChangeTest, LockTestIsAPlainCaseSensitiveSubstring) {
@@ -92,7 +97,7 @@ TEST_F(ChannelChangeTest, LockTestIsAPlainCaseSensitiveSubstring) {
         complete();
         QCoreApplication::processEvents();
         EXPECT_TRUE(ui::Dialogs::shown().empty());
-        EXPECT_EQ(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()), c.refused);
+        EXPECT_EQ(child<QLabel>(*mainWindow, "lockedLabel")->isVisibleTo(mainWindow), c.refused);
         ASSERT_EQ(fake.launcher.launches.size(), 1u); // the player is started before the test
         EXPECT_EQ(fake.processes.count("vlc"), c.refused ? 0 : 1);
     }
@@ -106,7 +111,7 @@ TEST_F(ChannelChangeTest, LockedChannelEndsTheSecondPlayerBeforeThePlayer) {
     fake.processes.removeOnTerminate = false; // the refusal meets both programs again
     complete();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
+    ASSERT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isVisibleTo(mainWindow));
     EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "end vlc", "launch vlc", //
                                                              "end Tivra", "end vlc", "end vlc"}));
 }
@@ -122,21 +127,21 @@ TEST_F(ChannelChangeTest, NextDocumentHidesLocked) {
     write(exe + "lst.lck", "  Das Erste\r\n\r\n");
     complete();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
+    ASSERT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isVisibleTo(mainWindow));
     setChannel("ZDF");
     complete();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
+    EXPECT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isHidden());
     EXPECT_EQ(fake.processes.count("vlc"), 1);
 }
 
 TEST_F(ChannelChangeTest, FailingRequestLeavesThePlayerEndedAndIsReported) {
-    mainWindow->channelLabel->setBytes("  Before");
-    mainWindow->statusBar->setPanelText(1, QStringLiteral("Channel:   Before"));
+    child<ui::EffectLabel>(*mainWindow, "channelLabel")->setBytes("  Before");
+    child<ui::PanelStatusBar>(*mainWindow, "statusBar")->setPanelText(1, QStringLiteral("Channel:   Before"));
     box.answer("/channels/getcurrent", {200, "text/plain", "", 0, true});
-    mainWindow->autoRecordCheck->blockSignals(true);
-    mainWindow->autoRecordCheck->setChecked(true); // no recording starts after a failure
-    mainWindow->autoRecordCheck->blockSignals(false);
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->blockSignals(true);
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true); // no recording starts after a failure
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->blockSignals(false);
     complete();
     QCoreApplication::processEvents();
 
@@ -144,15 +149,16 @@ TEST_F(ChannelChangeTest, FailingRequestLeavesThePlayerEndedAndIsReported) {
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
     EXPECT_FALSE(fake.processes.isRunning("vlc"));
     EXPECT_TRUE(fake.launcher.launches.empty());
-    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  Before");
-    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel:   Before"));
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  Before");
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(1),
+              QStringLiteral("Channel:   Before"));
     EXPECT_EQ(box.count("/video.m3u"), 0);
 
     // The program goes on: the next document runs the handler afresh.
     ui::Dialogs::clearShown();
-    mainWindow->autoRecordCheck->blockSignals(true);
-    mainWindow->autoRecordCheck->setChecked(false);
-    mainWindow->autoRecordCheck->blockSignals(false);
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->blockSignals(true);
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(false);
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->blockSignals(false);
     setChannel("Das Erste");
     complete();
     QCoreApplication::processEvents();
@@ -201,18 +207,18 @@ TEST_F(ChannelChangeTest, MissingLockListStopsBeforeAnyPlayerIsEnded) {
 
 TEST_F(ChannelChangeTest, AutomaticStartPlaysWithoutLockTestOrStatus) {
     write(exe + "lst.lck", "  Das Erste\r\n\r\n");
-    mainWindow->statusBar->setPanelText(1, QStringLiteral("idle"));
-    mainWindow->autoRecordCheck->blockSignals(true);
-    mainWindow->autoRecordCheck->setChecked(true);
-    mainWindow->autoRecordCheck->blockSignals(false);
+    child<ui::PanelStatusBar>(*mainWindow, "statusBar")->setPanelText(1, QStringLiteral("idle"));
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->blockSignals(true);
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true);
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->blockSignals(false);
     mainWindow->playCurrentChannel();
 
     EXPECT_EQ(fake.processes.terminated, (std::vector<std::uint32_t>{11, 10, 13}));
     ASSERT_EQ(fake.launcher.launches.size(), 1u);
     EXPECT_EQ(fake.launcher.launches[0].parameters, liveParameters());
-    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  Das Erste");
-    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("idle"));
-    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  Das Erste");
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(1), QStringLiteral("idle"));
+    EXPECT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isHidden());
     EXPECT_TRUE(fake.processes.isRunning("vlc")); // a locked channel plays until the next document
     EXPECT_EQ(box.count("/video.m3u"), 0);
 }

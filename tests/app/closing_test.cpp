@@ -1,6 +1,7 @@
 // Closing while a handler waits: whatever it was waiting for (a message box,
 // the receiver's answer), once the close has begun nothing starts a player or
 // a recorder, and the program's last act ends them once more.
+#include "find_child.h"
 #include "program_fixture.h"
 #include "web_server.h"
 
@@ -78,7 +79,7 @@ protected:
     // Closes once the answer of the main window's request number `n` has
     // been read, before the request returns.
     void closeAtTheEndOfAnswer(int n) {
-        mainWindow->m_httpClient.onWorkEnd = [this, n, answers = 0](http::WorkMode) mutable {
+        mainWindow->httpClient().onWorkEnd = [this, n, answers = 0](http::WorkMode) mutable {
             if (++answers == n)
                 close();
         };
@@ -128,8 +129,10 @@ TEST_F(Closing, DuringAChannelChangesRequestNoPlayerStarts) {
             closeAtTheEndOfAnswer(1);
 
         const int asked = box.count("/channels/getcurrent");
-        runUntilTheEnd(
-            [this] { Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body")); });
+        runUntilTheEnd([this] {
+            Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+                ->documentComplete(QStringLiteral("http://box/body"));
+        });
 
         EXPECT_EQ(box.count("/channels/getcurrent"), asked + 1);
         EXPECT_TRUE(fake.launcher.launches.empty()) << ::testing::PrintToString(fake.events.entries);
@@ -144,16 +147,18 @@ TEST_F(Closing, DuringRecordingsRequestForTheStreamAddressNothingIsStarted) {
         box.answer("/video.m3u", {200, "video/mpegfile", "http://127.0.0.1:31339/0,0064,00a2,0058",
                                   when == CloseComes::WhileWaiting ? 800 : 0});
         start();
-        mainWindow->autoRecordCheck->setChecked(true);
-        ASSERT_TRUE(mainWindow->autoRecordCheck->isChecked());
+        child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true);
+        ASSERT_TRUE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
         if (when == CloseComes::WhileWaiting)
             closeIn(200);
         else
             closeAtTheEndOfAnswer(2); // the current channel's, then the stream address's
 
         const int asked = box.count("/video.m3u");
-        runUntilTheEnd(
-            [this] { Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body")); });
+        runUntilTheEnd([this] {
+            Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+                ->documentComplete(QStringLiteral("http://box/body"));
+        });
 
         EXPECT_EQ(box.count("/video.m3u"), asked + 1);
         // The live player was started before the close, and the close ended it.

@@ -1,4 +1,5 @@
 // Connect against a receiver on loopback.
+#include "find_child.h"
 #include "form_fixture.h"
 #include "gui_wait.h"
 #include "web_server.h"
@@ -28,16 +29,16 @@ protected:
         MainWindowTest::SetUp();
         box.requirePassword("dreambox");
         box.answer("/version", {200, "text/plain", "release 1.0.9, 15.01.2006"});
-        mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
-        mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
-        mainWindow->connectButton->setEnabled(true);
-        mainWindow->channelLabel->setBytes("Lib version: 3.0.18");
+        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QString::fromStdString(box.address()));
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
+        child<QPushButton>(*mainWindow, "connectButton")->setEnabled(true);
+        child<ui::EffectLabel>(*mainWindow, "channelLabel")->setBytes("Lib version: 3.0.18");
     }
-    QString panel(int i) const { return mainWindow->statusBar->panelText(i); }
+    QString panel(int i) const { return child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(i); }
     std::string playlist() const { return read(temp + "lst.m3u"); }
     // The view's address is set once its load has begun.
     bool waitForUrl() {
-        return waitFor([this] { return !mainWindow->channelView->url().isEmpty(); },
+        return waitFor([this] { return !child<ChannelView>(*mainWindow, "channelView")->url().isEmpty(); },
                        std::chrono::seconds(10));
     }
 
@@ -55,16 +56,16 @@ TEST_F(ConnectTest, WritesThePlaylistShowsTheVersionAndLoadsTheChannelPage) {
 
     EXPECT_TRUE(exists(exe + "lst.lck"));
     EXPECT_EQ(read(exe + "lst.lck"), "");
-    EXPECT_TRUE(mainWindow->idleView->isHidden());
-    EXPECT_TRUE(mainWindow->logoImage->isHidden());
-    EXPECT_FALSE(mainWindow->channelLabel->isHidden());
-    EXPECT_TRUE(mainWindow->channelView->browserVisible());
-    EXPECT_TRUE(mainWindow->channelView->silent());
-    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
-    EXPECT_TRUE(mainWindow->connectButton->isEnabled());
+    EXPECT_TRUE(child<QWebEngineView>(*mainWindow, "idleView")->isHidden());
+    EXPECT_TRUE(child<QLabel>(*mainWindow, "logoImage")->isHidden());
+    EXPECT_FALSE(child<ui::EffectLabel>(*mainWindow, "channelLabel")->isHidden());
+    EXPECT_TRUE(child<ChannelView>(*mainWindow, "channelView")->browserVisible());
+    EXPECT_TRUE(child<ChannelView>(*mainWindow, "channelView")->silent());
+    EXPECT_TRUE(child<QToolButton>(*mainWindow, "parentalLockButton")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
     // The view gets the page without the credentials in its address.
     EXPECT_TRUE(waitForUrl());
-    EXPECT_EQ(mainWindow->channelView->url().toString().toStdString(),
+    EXPECT_EQ(child<ChannelView>(*mainWindow, "channelView")->url().toString().toStdString(),
               "http://" + box.address() + "/body?mode=zap&zapmode=0&zapsubmode=4");
 }
 
@@ -76,11 +77,12 @@ TEST_F(ConnectTest, TheHiddenIdleViewReleasesItsPageOnceLoaded) {
     for (const bool loadedFirst : {true, false}) {
         SCOPED_TRACE(loadedFirst ? "idle page loaded before Connect"
                                  : "idle page asked for right before Connect");
-        auto window = std::make_unique<MainWindow>(fake.platform);
-        window->receiverAddressEdit->setText(QString::fromStdString(box.address()));
-        window->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
-        QWebEnginePage* page = window->idleView->page();
-        window->idleView->load(idle);
+        auto program = std::make_unique<ProgramWindows>(fake.platform);
+        MainWindow* window = &program->mainWindow;
+        child<QLineEdit>(*window, "receiverAddressEdit")->setText(QString::fromStdString(box.address()));
+        child<QLineEdit>(*window, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
+        QWebEnginePage* page = child<QWebEngineView>(*window, "idleView")->page();
+        child<QWebEngineView>(*window, "idleView")->load(idle);
         if (loadedFirst)
             ASSERT_TRUE(waitFor([&] { return page->renderProcessPid() > 0 && !page->isLoading(); }));
 
@@ -90,15 +92,17 @@ TEST_F(ConnectTest, TheHiddenIdleViewReleasesItsPageOnceLoaded) {
             waitFor([&] { return page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded; }));
         EXPECT_EQ(page->renderProcessPid(), 0);
         EXPECT_EQ(page->url().toString(), idle.toString());
-        EXPECT_EQ(window->channelView->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
-        EXPECT_TRUE(waitFor([&] { return window->channelView->page()->renderProcessPid() > 0; }));
+        EXPECT_EQ(child<ChannelView>(*window, "channelView")->page()->lifecycleState(),
+                  QWebEnginePage::LifecycleState::Active);
+        EXPECT_TRUE(waitFor(
+            [&] { return child<ChannelView>(*window, "channelView")->page()->renderProcessPid() > 0; }));
     }
 }
 
 TEST_F(ConnectTest, RepeatedConnectKeepsOneLineAndAnExistingLockList) {
     write(exe + "lst.lck", "  News Channel\r\n\r\n");
     mainWindow->connectToReceiver();
-    mainWindow->receiverPasswordEdit->setText(QStringLiteral("other"));
+    child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("other"));
     mainWindow->connectToReceiver();
     EXPECT_EQ(playlist(), "http://root:other@" + box.address() + "/video.m3u\r\n");
     EXPECT_EQ(read(exe + "lst.lck"), "  News Channel\r\n\r\n");
@@ -182,7 +186,7 @@ TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersio
     WebServer updateServer;
     updateServer.answer("/_Brivolt/DMB/VelmoraUltraLight/version.vrs",
                         {200, "text/plain", "v3.0 Build 21042010"});
-    mainWindow->m_httpClient.get("http://" + updateServer.address() +
+    mainWindow->httpClient().get("http://" + updateServer.address() +
                                  "/_Brivolt/DMB/VelmoraUltraLight/version.vrs");
 
     mainWindow->connectToReceiver();
@@ -197,16 +201,17 @@ TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersio
 }
 
 TEST_F(ConnectTest, WrongPasswordShowsTheRefusalPageWithoutMessage) {
-    mainWindow->receiverPasswordEdit->setText(QStringLiteral("wrong"));
+    child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("wrong"));
     mainWindow->connectToReceiver();
     EXPECT_EQ(panel(2), QStringLiteral("Db: ") + QString::fromLatin1(WebServer::kRefusalBody));
     EXPECT_TRUE(ui::Dialogs::shown().empty());
-    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(*mainWindow, "parentalLockButton")->isEnabled());
 }
 
 TEST_F(ConnectTest, UnreachableReceiverIsReportedOnceAndConnectGoesOn) {
-    mainWindow->statusBar->setPanelText(2, QStringLiteral("before"));
-    mainWindow->receiverAddressEdit->setText(QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort()));
+    child<ui::PanelStatusBar>(*mainWindow, "statusBar")->setPanelText(2, QStringLiteral("before"));
+    child<QLineEdit>(*mainWindow, "receiverAddressEdit")
+        ->setText(QStringLiteral("127.0.0.1:%1").arg(unusedLoopbackPort()));
     mainWindow->connectToReceiver();
 
     EXPECT_EQ(dialogs(DialogKind::Message).size(), 1u);
@@ -214,14 +219,14 @@ TEST_F(ConnectTest, UnreachableReceiverIsReportedOnceAndConnectGoesOn) {
     EXPECT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(panel(2), QStringLiteral("before"));
     EXPECT_FALSE(playlist().empty()); // written before the request
-    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(*mainWindow, "parentalLockButton")->isEnabled());
     EXPECT_TRUE(waitForUrl());
 }
 
 TEST_F(ConnectTest, SecondVersionRequestFailingKeepsTheFirstAnswer) {
     box.answerOnce("/version", {200, "text/plain", "release 1.0.9, 15.01.2006"});
     box.answerOnce("/version", {200, "text/plain", "", 0, true});
-    mainWindow->statusBar->setPanelText(1, QStringLiteral("untouched"));
+    child<ui::PanelStatusBar>(*mainWindow, "statusBar")->setPanelText(1, QStringLiteral("untouched"));
     mainWindow->connectToReceiver();
     EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
     EXPECT_EQ(panel(1), QStringLiteral("untouched"));
@@ -230,17 +235,17 @@ TEST_F(ConnectTest, SecondVersionRequestFailingKeepsTheFirstAnswer) {
 }
 
 TEST_F(ConnectTest, EmptyAddressOrPasswordDisablesConnectForGood) {
-    mainWindow->receiverPasswordEdit->clear();
+    child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->clear();
     mainWindow->connectToReceiver();
-    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
     EXPECT_EQ(playlist(), "http://root:@" + box.address() + "/video.m3u\r\n");
-    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(*mainWindow, "parentalLockButton")->isEnabled());
 
-    mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
-    mainWindow->receiverAddressEdit->clear();
+    child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
+    child<QLineEdit>(*mainWindow, "receiverAddressEdit")->clear();
     ui::Dialogs::clearShown();
     mainWindow->connectToReceiver();
-    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
     // No host: the request fails rather than going to an earlier host.
     EXPECT_EQ(box.count("/version"), 2);
     EXPECT_EQ(dialogs(DialogKind::Message).size(), 1u);
@@ -248,13 +253,15 @@ TEST_F(ConnectTest, EmptyAddressOrPasswordDisablesConnectForGood) {
 
 TEST_F(ConnectTest, UnwritableExeFolderEndsConnectInTheErrorBox) {
     fake.folders.exe = exe + "missing/folder/";
-    auto other = std::make_unique<MainWindow>(fake.platform);
-    other->receiverAddressEdit->setText(QString::fromStdString(box.address()));
+    auto program = std::make_unique<ProgramWindows>(fake.platform);
+    MainWindow* other = &program->mainWindow;
+    child<QLineEdit>(*other, "receiverAddressEdit")->setText(QString::fromStdString(box.address()));
     ui::Dialogs::clearShown();
     ui::guarded([&] { other->connectToReceiver(); });
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
-    EXPECT_FALSE(other->idleView->isHidden()); // stopped before the views were swapped
+    EXPECT_FALSE(
+        child<QWebEngineView>(*other, "idleView")->isHidden()); // stopped before the views were swapped
     EXPECT_EQ(box.count("/version"), 0);
 }
 

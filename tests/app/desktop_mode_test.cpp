@@ -1,8 +1,9 @@
 // The Desktop video mode: every player start hands the player's window to the
 // desktop background; what cannot be done is said once in the status bar.
+#include "find_child.h"
 #include "form_fixture.h"
-#include "web_server.h"
 #include "service_data_page.h"
+#include "web_server.h"
 
 #include "receiver/channel_view.h"
 #include "receiver/guide_line.h"
@@ -30,16 +31,17 @@ protected:
         MainWindowTest::SetUp();
         box.answer("/channels/getcurrent", {200, "text/plain", "Das Erste"});
         box.answer("/video.m3u", {200, "video/mpegfile", "http://127.0.0.1:31339/0,0064,00a2,0058"});
-        mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
-        mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
+        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QString::fromStdString(box.address()));
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
         write(exe + "lst.lck", "");
         settingsWindow->setRecorderInstalled(true);
     }
     void setVideoMode(const char* mode) {
-        mainWindow->videoModeCombo->setEditText(QString::fromLatin1(mode));
+        child<QComboBox>(*mainWindow, "videoModeCombo")->setEditText(QString::fromLatin1(mode));
     }
     void complete() {
-        Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body"));
+        Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+            ->documentComplete(QStringLiteral("http://box/body"));
         QCoreApplication::processEvents();
     }
     // The process ids of the players started so far.
@@ -60,7 +62,7 @@ protected:
         EXPECT_TRUE(delivered);
         QCoreApplication::processEvents();
     }
-    QString notice() const { return mainWindow->statusBar->panelText(0); }
+    QString notice() const { return child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(0); }
 
     WebServer box;
 };
@@ -71,8 +73,8 @@ TEST_F(DesktopModeTest, EveryPlayerStartHandsThePlayerToTheBackground) {
     complete();
     mainWindow->playCurrentChannel();
     // Recording with playback: the recording's player, not the recorder.
-    settingsWindow->recordModeGroup->setItemIndex(0);
-    mainWindow->autoRecordCheck->setChecked(true);
+    child<ui::RadioGroup>(*settingsWindow, "recordModeGroup")->setItemIndex(0);
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true);
     complete();
 
     ASSERT_EQ(fake.launcher.launches.size(), 6u);
@@ -102,11 +104,11 @@ TEST_F(DesktopModeTest, WhatCannotBeDoneIsSaidOnceInTheFirstPanel) {
     complete();
     reportFromAnotherThread(Outcome::Ignored);
     EXPECT_EQ(notice(), QStringLiteral("Desktop mode unavailable"));
-    EXPECT_EQ(mainWindow->statusBar->panelToolTip(0),
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(0),
               QStringLiteral("The window manager did not put the player's window behind the others."));
 
     // Once a run: the next failure leaves the panel as it is now.
-    mainWindow->statusBar->setPanelText(0, QString());
+    child<ui::PanelStatusBar>(*mainWindow, "statusBar")->setPanelText(0, QString());
     complete();
     reportFromAnotherThread(Outcome::NoSession);
     EXPECT_EQ(notice(), QString());
@@ -122,7 +124,8 @@ TEST_P(DesktopModeReasonTest, EachFailureHasItsReason) {
     fake.desktopBackground.answer = outcome; // reported at once
     complete();
     EXPECT_EQ(notice(), QStringLiteral("Desktop mode unavailable"));
-    EXPECT_EQ(mainWindow->statusBar->panelToolTip(0), QString::fromLatin1(reason));
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(0),
+              QString::fromLatin1(reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,13 +158,15 @@ TEST_F(DesktopModeTest, TheNoticeKeepsThePanelForAWhileThenTheGuideLineHasItBack
     ASSERT_TRUE(noticeTime->isActive());
     noticeTime->start(0); // its time is up
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == QStringLiteral("Now: 20:15 Tatort"); }, 5000));
-    EXPECT_TRUE(mainWindow->statusBar->panelToolTip(0).startsWith(QStringLiteral("Now: 20:15")));
+    EXPECT_TRUE(child<ui::PanelStatusBar>(*mainWindow, "statusBar")
+                    ->panelToolTip(0)
+                    .startsWith(QStringLiteral("Now: 20:15")));
 }
 
 TEST_F(DesktopModeTest, ARequestStillRunningEndsWithTheWindow) {
     setVideoMode("Desktop");
     complete();
-    mainWindow.reset();
+    destroyWindows();
     EXPECT_FALSE(fake.desktopBackground.finish(Outcome::NoSession)) << "cancelled before the window went";
 }
 

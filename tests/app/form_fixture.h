@@ -1,18 +1,13 @@
 #pragma once
 
-// The main window with the windows it opens, on fake platform services (real
+// The program's windows, wired as the program wires them, on fake platform services (real
 // files in a temporary exe folder, recorded launches, a scripted process list).
 
-#include "about/about_window.h"
-#include "app/main_window.h"
+#include "app/program_windows.h"
 #include "fake_platform.h"
-#include "parental/authorization_window.h"
-#include "parental/parental_lock_window.h"
-#include "settings/settings_window.h"
+#include "find_child.h"
 #include "temp_folder.h"
 #include "ui/dialogs.h"
-#include "update/module_installer_window.h"
-#include "update/program_update_window.h"
 
 #include <QDir>
 
@@ -37,25 +32,31 @@ protected:
         fake.launcher.processes = &fake.processes;
         ui::Dialogs::clearShown();
         ui::Dialogs::setModalHook({});
-        mainWindow = std::make_unique<MainWindow>(fake.platform);
-        moduleInstallerWindow = new ModuleInstallerWindow(fake.platform, mainWindow.get());
-        parentalLockWindow =
-            new ParentalLockWindow(fake.platform, *mainWindow->channelLabel, mainWindow.get());
-        authorizationWindow = new AuthorizationWindow(fake.platform, *mainWindow->receiverPasswordEdit,
-                                                      *parentalLockWindow, mainWindow.get());
-        settingsWindow = new SettingsWindow(fake.platform, mainWindow.get());
-        programUpdateWindow = new ProgramUpdateWindow(fake.platform, mainWindow.get());
-        aboutWindow = new AboutWindow([this] { return mainWindow->programVersion(); }, mainWindow.get());
-        moduleInstallerWindow->attach([this] { return settingsWindow->recorderInstalled() == false; });
-        parentalLockWindow->setAuthorizationWindow(authorizationWindow);
-        mainWindow->attachWindows({moduleInstallerWindow, parentalLockWindow, authorizationWindow,
-                                   settingsWindow, programUpdateWindow, aboutWindow});
+        windows = std::make_unique<ProgramWindows>(fake.platform);
+        mainWindow = &windows->mainWindow;
+        moduleInstallerWindow = &windows->moduleInstallerWindow;
+        parentalLockWindow = &windows->parentalLockWindow;
+        authorizationWindow = &windows->authorizationWindow;
+        settingsWindow = &windows->settingsWindow;
+        programUpdateWindow = &windows->programUpdateWindow;
+        aboutWindow = &windows->aboutWindow;
         ui::Dialogs::clearShown();
     }
 
     void TearDown() override {
         ui::Dialogs::setModalHook({});
-        mainWindow.reset();
+        destroyWindows();
+    }
+
+    void destroyWindows() {
+        windows.reset();
+        mainWindow = nullptr;
+        moduleInstallerWindow = nullptr;
+        parentalLockWindow = nullptr;
+        authorizationWindow = nullptr;
+        settingsWindow = nullptr;
+        programUpdateWindow = nullptr;
+        aboutWindow = nullptr;
     }
 
     std::string read(const std::string& path) const { return systemPlatform().files.readFile(path); }
@@ -81,7 +82,9 @@ protected:
     std::string exe;
     std::string temp;
     FakePlatform fake;
-    std::unique_ptr<MainWindow> mainWindow;
+    // The program's windows; the pointers name them while they exist.
+    std::unique_ptr<ProgramWindows> windows;
+    MainWindow* mainWindow = nullptr;
     ModuleInstallerWindow* moduleInstallerWindow = nullptr;
     ParentalLockWindow* parentalLockWindow = nullptr;
     AuthorizationWindow* authorizationWindow = nullptr;

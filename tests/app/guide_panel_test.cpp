@@ -1,5 +1,6 @@
 // Status bar panel 0 of the main window: what is on the tuned channel, asked
 // from the receiver once a channel change has done everything else.
+#include "find_child.h"
 #include "form_fixture.h"
 #include "service_data_page.h"
 #include "web_server.h"
@@ -30,19 +31,22 @@ protected:
         box.requirePassword("dreambox");
         box.answer(kChannel, {200, "text/plain", "Das Erste"});
         box.answer(kPage, {200, "text/xml; charset=utf-8", page(kTatort, kTagesthemen)});
-        mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
-        mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
+        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QString::fromStdString(box.address()));
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
         write(exe + "lst.lck", "");
         guide()->now = [this] { return clock; };
     }
     GuideLine* guide() const { return mainWindow->findChild<GuideLine*>(QStringLiteral("guideLine")); }
     // A document completes, entering the handler as the view's event does.
-    void complete() { Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body")); }
+    void complete() {
+        Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+            ->documentComplete(QStringLiteral("http://box/body"));
+    }
     bool waitForPage(int count) {
         return QTest::qWaitFor([&] { return box.count(kPage) >= count && !guide()->waiting(); }, 5000);
     }
-    QString panel() const { return mainWindow->statusBar->panelText(0); }
-    QString toolTip() const { return mainWindow->statusBar->panelToolTip(0); }
+    QString panel() const { return child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(0); }
+    QString toolTip() const { return child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(0); }
     std::vector<std::string> paths() const {
         std::vector<std::string> out;
         for (const WebRequest& r : box.requests())
@@ -87,7 +91,7 @@ TEST_F(GuidePanelTest, LockedChannelShowsNothingAndAsksNothing) {
     write(exe + "lst.lck", "  ZDF\r\n\r\n");
     box.answer(kChannel, {200, "text/plain", "ZDF"});
     complete();
-    ASSERT_FALSE(mainWindow->lockedLabel->isHidden());
+    ASSERT_FALSE(child<QLabel>(*mainWindow, "lockedLabel")->isHidden());
     EXPECT_TRUE(panel().isEmpty());
     EXPECT_TRUE(toolTip().isEmpty());
     QTest::qWait(3 * GuideLine::kSettleMs);
@@ -109,7 +113,7 @@ TEST_F(GuidePanelTest, ZapWhileTheAnswerIsAwaitedNeverShowsTheOldChannel) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.launcher.launches.size() == 2; }, 5000));
     ASSERT_TRUE(waitForPage(2));
-    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  ZDF");
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  ZDF");
     EXPECT_EQ(panel(), QStringLiteral("Now: 21:45 Tagesthemen"));
     for (const QString& text : shown)
         EXPECT_FALSE(text.contains(QStringLiteral("Tatort"))) << text.toStdString();
@@ -159,8 +163,9 @@ TEST_F(GuidePanelTest, LongTitleIsElidedAndShownAsWrittenInTheTooltip) {
     ASSERT_TRUE(waitForPage(1));
     EXPECT_TRUE(panel().startsWith(QStringLiteral("Now: 20:15 Secrets")));
     EXPECT_TRUE(panel().endsWith(QChar(0x2026)));
-    auto* label = mainWindow->statusBar->findChildren<QLabel*>().at(0);
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(panel()), mainWindow->statusBar->panelWidth(0));
+    auto* label = child<ui::PanelStatusBar>(*mainWindow, "statusBar")->findChildren<QLabel*>().at(0);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(panel()),
+              child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelWidth(0));
     EXPECT_TRUE(toolTip().startsWith(QStringLiteral(
         "Now: 20:15\u201321:45 Secrets of the Deep Ocean: <Creatures> of the Abyss & the Scientists\n")));
     EXPECT_TRUE(label->toolTip().contains(QStringLiteral("&lt;Creatures&gt; of the Abyss &amp; the")));

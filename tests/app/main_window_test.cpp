@@ -1,4 +1,5 @@
 // The main window before any handler runs, and its small handlers.
+#include "find_child.h"
 #include "form_fixture.h"
 
 #include "platform/ini.h"
@@ -37,34 +38,48 @@ TEST_F(MainWindowTest, ControlsStartWithTheirTextsHintsAndStates) {
     };
     const MainWindow& f = *mainWindow;
     const Row rows[] = {
-        {f.mainGroup, text("Main Interface:-----------Video Mode:"), {}, true, true},
-        {f.connectionGroup, text("Dream Connection Settings:"), {}, true, true},
-        {f.receiverAddressEdit, {}, text("Enter Dreambox IP! Actual IP is: "), true, true},
-        {f.receiverLoginEdit, text("root"), text("Dreambox Login Default: root"), true, true},
-        {f.receiverPasswordEdit, {}, text("Enter Dreambox Password"), true, true},
-        {f.connectButton, text("CONNECT>>info"), text("Connect/Info"), false, true},
-        {f.videoModeCombo, text("Normal"), text("Switch Video Mode: Normal/Desktop"), true, true},
-        {f.settingsButton, text("Settings"), text("General Settings"), true, true},
-        {f.homePageButton,
+        {child<QGroupBox>(f, "mainGroup"), text("Main Interface:-----------Video Mode:"), {}, true, true},
+        {child<QGroupBox>(f, "connectionGroup"), text("Dream Connection Settings:"), {}, true, true},
+        {child<QLineEdit>(f, "receiverAddressEdit"),
+         {},
+         text("Enter Dreambox IP! Actual IP is: "),
+         true,
+         true},
+        {child<QLineEdit>(f, "receiverLoginEdit"), text("root"), text("Dreambox Login Default: root"), true,
+         true},
+        {child<QLineEdit>(f, "receiverPasswordEdit"), {}, text("Enter Dreambox Password"), true, true},
+        {child<QPushButton>(f, "connectButton"), text("CONNECT>>info"), text("Connect/Info"), false, true},
+        {child<QComboBox>(f, "videoModeCombo"), text("Normal"), text("Switch Video Mode: Normal/Desktop"),
+         true, true},
+        {child<QPushButton>(f, "settingsButton"), text("Settings"), text("General Settings"), true, true},
+        {child<QToolButton>(f, "homePageButton"),
          {},
          text("Velmora Player Plus HOME! Latest News & Current Updates & FAQ/Help Can be Found Here!"),
          true,
          true},
-        {f.parentalLockButton, {}, text("Parental Lock System [Manual/Automatic Mode]"), false, true},
-        {f.autoRecordCheck,
+        {child<QToolButton>(f, "parentalLockButton"),
+         {},
+         text("Parental Lock System [Manual/Automatic Mode]"),
+         false,
+         true},
+        {child<QCheckBox>(f, "autoRecordCheck"),
          {},
          text("By Selecting  this Option : Record Mode will be Auto For The Selected Channel !"),
          true,
          true},
-        {f.stopRecordingButton, {}, text("REC MODE [Click to STOP REC]"), false, true},
-        {f.recordingLabel, text("REC"), {}, true, false},
-        {f.channelLabel, {}, {}, true, true},
-        {f.lockedLabel, text("LOCKED"), {}, true, false},
-        {f.libraryWarningImage, {}, text("Correct Lib Not Installed"), true, false},
-        {f.logoImage, {}, {}, true, true},
-        {f.idleView, {}, {}, true, true},
-        {f.channelView, {}, {}, true, true},
-        {f.aboutImage, {}, text("About Velmora Player PluS Ultra Light Edition"), true, true},
+        {child<QToolButton>(f, "stopRecordingButton"), {}, text("REC MODE [Click to STOP REC]"), false, true},
+        {child<ui::BlinkingLabel>(f, "recordingLabel"), text("REC"), {}, true, false},
+        {child<ui::EffectLabel>(f, "channelLabel"), {}, {}, true, true},
+        {child<QLabel>(f, "lockedLabel"), text("LOCKED"), {}, true, false},
+        {child<QLabel>(f, "libraryWarningImage"), {}, text("Correct Lib Not Installed"), true, false},
+        {child<QLabel>(f, "logoImage"), {}, {}, true, true},
+        {child<QWebEngineView>(f, "idleView"), {}, {}, true, true},
+        {child<ChannelView>(f, "channelView"), {}, {}, true, true},
+        {child<QLabel>(f, "aboutImage"),
+         {},
+         text("About Velmora Player PluS Ultra Light Edition"),
+         true,
+         true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.control->objectName().toStdString());
@@ -84,16 +99,16 @@ TEST_F(MainWindowTest, ControlsStartWithTheirTextsHintsAndStates) {
         EXPECT_EQ(r.control->isEnabled(), r.enabled);
         EXPECT_EQ(!r.control->isHidden(), r.shown);
     }
-    EXPECT_FALSE(f.autoRecordCheck->isChecked());
-    EXPECT_EQ(f.receiverPasswordEdit->echoMode(), QLineEdit::Password);
-    EXPECT_TRUE(f.videoModeCombo->isEditable());
-    ASSERT_EQ(f.videoModeCombo->count(), 2);
-    EXPECT_EQ(f.videoModeCombo->itemText(0), text("Normal"));
-    EXPECT_EQ(f.videoModeCombo->itemText(1), text("Desktop"));
-    EXPECT_TRUE(f.channelLabel->font().bold());
-    EXPECT_TRUE(f.lockedLabel->font().bold());
-    EXPECT_TRUE(f.recordingLabel->font().bold());
-    EXPECT_FALSE(f.recordingLabel->blinking());
+    EXPECT_FALSE(child<QCheckBox>(f, "autoRecordCheck")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(f, "receiverPasswordEdit")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(child<QComboBox>(f, "videoModeCombo")->isEditable());
+    ASSERT_EQ(child<QComboBox>(f, "videoModeCombo")->count(), 2);
+    EXPECT_EQ(child<QComboBox>(f, "videoModeCombo")->itemText(0), text("Normal"));
+    EXPECT_EQ(child<QComboBox>(f, "videoModeCombo")->itemText(1), text("Desktop"));
+    EXPECT_TRUE(child<ui::EffectLabel>(f, "channelLabel")->font().bold());
+    EXPECT_TRUE(child<QLabel>(f, "lockedLabel")->font().bold());
+    EXPECT_TRUE(child<ui::BlinkingLabel>(f, "recordingLabel")->font().bold());
+    EXPECT_FALSE(child<ui::BlinkingLabel>(f, "recordingLabel")->blinking());
     EXPECT_EQ(f.programVersion(), text("v3.0 Build 21042010"));
     EXPECT_TRUE(f.playlistLines().empty());
 }
@@ -105,57 +120,60 @@ TEST_F(MainWindowTest, WindowGeometryAndBorder) {
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-    EXPECT_EQ(mainWindow->channelLabel->size(), QSize(252, 35));
-    EXPECT_EQ(mainWindow->channelLabel->minimumSize(), mainWindow->channelLabel->maximumSize());
-    EXPECT_EQ(mainWindow->idleView->size(), QSize(679, 360));
-    EXPECT_EQ(mainWindow->channelView->size(), QSize(680, 359));
-    EXPECT_EQ(mainWindow->logoImage->size(), QSize(250, 37));
-    EXPECT_EQ(mainWindow->mainGroup->geometry(), QRect(0, 0, 702, 434 - 0));
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->size(), QSize(252, 35));
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->minimumSize(),
+              child<ui::EffectLabel>(*mainWindow, "channelLabel")->maximumSize());
+    EXPECT_EQ(child<QWebEngineView>(*mainWindow, "idleView")->size(), QSize(679, 360));
+    EXPECT_EQ(child<ChannelView>(*mainWindow, "channelView")->size(), QSize(680, 359));
+    EXPECT_EQ(child<QLabel>(*mainWindow, "logoImage")->size(), QSize(250, 37));
+    EXPECT_EQ(child<QGroupBox>(*mainWindow, "mainGroup")->geometry(), QRect(0, 0, 702, 434 - 0));
     // The idle view lies over the channel view in the same place.
-    EXPECT_EQ(mainWindow->idleView->pos(), mainWindow->channelView->pos());
-    const QObjectList& order = mainWindow->mainGroup->children();
-    EXPECT_LT(order.indexOf(mainWindow->channelView), order.indexOf(mainWindow->idleView));
-    ASSERT_EQ(mainWindow->statusBar->panelCount(), 3);
-    EXPECT_EQ(mainWindow->statusBar->panelWidth(0), 180);
-    EXPECT_EQ(mainWindow->statusBar->panelWidth(1), 310);
-    EXPECT_EQ(mainWindow->statusBar->panelWidth(2), 50);
+    EXPECT_EQ(child<QWebEngineView>(*mainWindow, "idleView")->pos(),
+              child<ChannelView>(*mainWindow, "channelView")->pos());
+    const QObjectList& order = child<QGroupBox>(*mainWindow, "mainGroup")->children();
+    EXPECT_LT(order.indexOf(child<ChannelView>(*mainWindow, "channelView")),
+              order.indexOf(child<QWebEngineView>(*mainWindow, "idleView")));
+    ASSERT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelCount(), 3);
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelWidth(0), 180);
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelWidth(1), 310);
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelWidth(2), 50);
 }
 
 TEST_F(MainWindowTest, FunctionKeysActOnlyWhenTheWindowHoldsTheFocus) {
     mainWindow->show();
     mainWindow->activateWindow();
-    QApplication::setActiveWindow(mainWindow.get());
+    QApplication::setActiveWindow(mainWindow);
     QApplication::processEvents();
     ui::Dialogs::clearShown(); // whatever the start-up showed
 
     // Focus in the address edit: F6 and F2 do nothing.
-    mainWindow->receiverAddressEdit->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), mainWindow->receiverAddressEdit);
+    child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), child<QLineEdit>(*mainWindow, "receiverAddressEdit"));
     for (Qt::Key key : {Qt::Key_F6, Qt::Key_F2}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(mainWindow->receiverAddressEdit, &press);
+        QApplication::sendEvent(child<QLineEdit>(*mainWindow, "receiverAddressEdit"), &press);
     }
     EXPECT_TRUE(ui::Dialogs::shown().empty());
 
     // Focus on the window itself.
     mainWindow->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), mainWindow.get());
+    ASSERT_EQ(QApplication::focusWidget(), mainWindow);
     QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::ShiftModifier); // modifiers are not looked at
-    QApplication::sendEvent(mainWindow.get(), &f6);
+    QApplication::sendEvent(mainWindow, &f6);
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Modal);
     EXPECT_EQ(ui::Dialogs::shown()[0].text, text("SettingsWindow"));
 
     ui::Dialogs::clearShown();
     QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
-    QApplication::sendEvent(mainWindow.get(), &f2);
+    QApplication::sendEvent(mainWindow, &f2);
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Message);
     EXPECT_EQ(ui::Dialogs::shown()[0].text, text("F2 OK"));
 
     ui::Dialogs::clearShown();
     QKeyEvent other(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-    QApplication::sendEvent(mainWindow.get(), &other);
+    QApplication::sendEvent(mainWindow, &other);
     EXPECT_TRUE(ui::Dialogs::shown().empty());
 }
 
@@ -166,30 +184,33 @@ void hover(QWidget* w) {
 }
 
 TEST_F(MainWindowTest, HoverHintsFollowTheCurrentTexts) {
-    hover(mainWindow->receiverAddressEdit);
-    EXPECT_EQ(mainWindow->receiverAddressEdit->toolTip(), text("Enter Dreambox IP! Actual IP is: "));
-    mainWindow->receiverAddressEdit->setText(text(" 192.168.0.5:8080 "));
-    hover(mainWindow->receiverAddressEdit);
-    EXPECT_EQ(mainWindow->receiverAddressEdit->toolTip(),
+    hover(child<QLineEdit>(*mainWindow, "receiverAddressEdit"));
+    EXPECT_EQ(child<QLineEdit>(*mainWindow, "receiverAddressEdit")->toolTip(),
+              text("Enter Dreambox IP! Actual IP is: "));
+    child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(text(" 192.168.0.5:8080 "));
+    hover(child<QLineEdit>(*mainWindow, "receiverAddressEdit"));
+    EXPECT_EQ(child<QLineEdit>(*mainWindow, "receiverAddressEdit")->toolTip(),
               text("Enter Dreambox IP! Actual IP is:  192.168.0.5:8080 "));
 
-    mainWindow->channelLabel->setBytes("  A Very Long Channel Name That Does Not Fit");
-    hover(mainWindow->channelLabel);
-    EXPECT_EQ(mainWindow->channelLabel->toolTip(), text("  A Very Long Channel Name That Does Not Fit"));
+    child<ui::EffectLabel>(*mainWindow, "channelLabel")
+        ->setBytes("  A Very Long Channel Name That Does Not Fit");
+    hover(child<ui::EffectLabel>(*mainWindow, "channelLabel"));
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->toolTip(),
+              text("  A Very Long Channel Name That Does Not Fit"));
 }
 
 TEST_F(MainWindowTest, ButtonsOpenTheirWindowsModally) {
-    mainWindow->settingsButton->click();
-    mainWindow->parentalLockButton->setEnabled(true);
-    mainWindow->parentalLockButton->click();
+    child<QPushButton>(*mainWindow, "settingsButton")->click();
+    child<QToolButton>(*mainWindow, "parentalLockButton")->setEnabled(true);
+    child<QToolButton>(*mainWindow, "parentalLockButton")->click();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4),
-                      mainWindow->aboutImage->mapToGlobal(QPointF(4, 4)), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+                      child<QLabel>(*mainWindow, "aboutImage")->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4),
-                        mainWindow->aboutImage->mapToGlobal(QPointF(4, 4)), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(mainWindow->aboutImage, &press);
-    QApplication::sendEvent(mainWindow->aboutImage, &release);
+                        child<QLabel>(*mainWindow, "aboutImage")->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(child<QLabel>(*mainWindow, "aboutImage"), &press);
+    QApplication::sendEvent(child<QLabel>(*mainWindow, "aboutImage"), &release);
 
     std::vector<QString> opened;
     for (const auto& d : dialogs(DialogKind::Modal))
@@ -217,7 +238,7 @@ TEST_F(MainWindowTest, HomePageOpensOnlyAWebAddressOfTheUpdateServer) {
         if (c.server)
             writeProfileString(exe + "config.ini", "Settings", "Update Server", c.server);
         fake.launcher.opened.clear();
-        mainWindow->homePageButton->click();
+        child<QToolButton>(*mainWindow, "homePageButton")->click();
         EXPECT_EQ(fake.launcher.opened, c.opened);
         EXPECT_TRUE(fake.launcher.launches.empty());
     }
@@ -236,26 +257,27 @@ TEST_F(MainWindowTest, ReceiverUrlTakesBothEditsAsTyped) {
         {"secret", "", "http://root:secret@/version"},
     };
     for (const Case& c : cases) {
-        mainWindow->receiverPasswordEdit->setText(text(c.password));
-        mainWindow->receiverAddressEdit->setText(text(c.address));
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(text(c.password));
+        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(text(c.address));
         EXPECT_EQ(mainWindow->receiverUrl("/version"), c.url);
     }
-    mainWindow->receiverLoginEdit->setText(text("admin")); // the login edit is never read
+    child<QLineEdit>(*mainWindow, "receiverLoginEdit")
+        ->setText(text("admin")); // the login edit is never read
     EXPECT_EQ(mainWindow->receiverUrl("/x"), "http://root:secret@/x");
 }
 
 TEST_F(MainWindowTest, CredentialChallengeGivesTheReceiverUserAndCurrentPassword) {
     http::Client client;
     client.request.basicAuthentication = false;
-    mainWindow->receiverPasswordEdit->setText(text("dreambox"));
+    child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(text("dreambox"));
     bool handled = false;
-    ASSERT_TRUE(mainWindow->m_httpClient.onAuthorization);
-    mainWindow->m_httpClient.onAuthorization(client, handled);
+    ASSERT_TRUE(mainWindow->httpClient().onAuthorization);
+    mainWindow->httpClient().onAuthorization(client, handled);
     EXPECT_TRUE(client.request.basicAuthentication);
     EXPECT_EQ(client.request.username, "root");
     EXPECT_EQ(client.request.password, "dreambox");
     EXPECT_FALSE(handled);
-    EXPECT_TRUE(mainWindow->m_httpClient.request.basicAuthentication);
+    EXPECT_TRUE(mainWindow->httpClient().request.basicAuthentication);
 }
 
 } // namespace

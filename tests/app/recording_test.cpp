@@ -1,5 +1,6 @@
 // Automatic recording: arming, the recorder and player launches per record
 // mode, stopping.
+#include "find_child.h"
 #include "form_fixture.h"
 #include "velmora_warnings.h"
 #include "web_server.h"
@@ -90,17 +91,18 @@ protected:
         MainWindowTest::SetUp();
         box.answer("/channels/getcurrent", {200, "text/plain", "Das Erste"});
         box.answer("/video.m3u", {200, "video/mpegfile", stream});
-        mainWindow->receiverAddressEdit->setText(QString::fromStdString(box.address()));
-        mainWindow->receiverPasswordEdit->setText(QStringLiteral("dreambox"));
+        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QString::fromStdString(box.address()));
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
         write(exe + "lst.lck", "");
         settingsWindow->setRecorderInstalled(true);
     }
     void arm(int mode) {
-        settingsWindow->recordModeGroup->setItemIndex(mode);
-        mainWindow->autoRecordCheck->setChecked(true);
+        child<ui::RadioGroup>(*settingsWindow, "recordModeGroup")->setItemIndex(mode);
+        child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true);
     }
     void complete() {
-        Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://box/body"));
+        Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+            ->documentComplete(QStringLiteral("http://box/body"));
         QCoreApplication::processEvents();
     }
     std::vector<std::string> programs() const {
@@ -116,9 +118,9 @@ protected:
 };
 
 TEST_F(RecordingTest, ArmingWithTheRecorderInstalledEnablesStop) {
-    mainWindow->autoRecordCheck->setChecked(true);
-    EXPECT_TRUE(mainWindow->stopRecordingButton->isEnabled());
-    EXPECT_TRUE(mainWindow->recordingLabel->isHidden()); // nothing recorded yet
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true);
+    EXPECT_TRUE(child<QToolButton>(*mainWindow, "stopRecordingButton")->isEnabled());
+    EXPECT_TRUE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden()); // nothing recorded yet
     EXPECT_TRUE(fake.launcher.launches.empty());
     EXPECT_TRUE(ui::Dialogs::shown().empty());
 }
@@ -126,12 +128,12 @@ TEST_F(RecordingTest, ArmingWithTheRecorderInstalledEnablesStop) {
 TEST_F(RecordingTest, ArmingWithoutTheRecorderOffersItsInstallerAndDisarms) {
     settingsWindow->setRecorderInstalled(false);
     running(30, "wget");
-    mainWindow->autoRecordCheck->setChecked(true);
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true);
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Modal);
     EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("ModuleInstallerWindow"));
-    EXPECT_FALSE(mainWindow->autoRecordCheck->isChecked());
-    EXPECT_FALSE(mainWindow->stopRecordingButton->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
+    EXPECT_FALSE(child<QToolButton>(*mainWindow, "stopRecordingButton")->isEnabled());
     EXPECT_FALSE(fake.processes.isRunning("wget")); // the unchecked box reaped
 }
 
@@ -154,7 +156,7 @@ TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
         fake.launcher.launches.clear();
         fake.processes.terminated.clear();
         fake.clock.sleeps.clear();
-        mainWindow->autoRecordCheck->setChecked(false);
+        child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(false);
         arm(c.mode);
         complete();
 
@@ -170,8 +172,8 @@ TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
         // The live player of this change was ended with the old recorder.
         EXPECT_EQ(fake.processes.count("wget"), c.mode == 0 || c.mode == 1 ? 1 : 0);
         EXPECT_EQ(fake.processes.count("vlc"), c.mode == 0 ? 1 : 0);
-        EXPECT_FALSE(mainWindow->recordingLabel->isHidden());
-        EXPECT_TRUE(mainWindow->recordingLabel->blinking());
+        EXPECT_FALSE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
+        EXPECT_TRUE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->blinking());
     }
 }
 
@@ -197,14 +199,14 @@ TEST_F(RecordingTest, EndsPausesAndLaunchesInTheirOrder) {
     QString channelAtRecording;
     fake.events.onEntry = [&](const std::string& entry) {
         if (entry == "sleep 100")
-            channelAtRecording = mainWindow->statusBar->panelText(1);
+            channelAtRecording = child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(1);
     };
     fake.processes.removeOnTerminate = false; // every change meets all three programs
     for (const Case& c : cases) {
         SCOPED_TRACE("record mode " + std::to_string(c.mode));
         fake.processes.running = {{40, "wget"}, {41, "vlc"}, {42, "Tivra"}};
-        mainWindow->statusBar->setPanelText(1, QStringLiteral("before"));
-        mainWindow->autoRecordCheck->setChecked(false);
+        child<ui::PanelStatusBar>(*mainWindow, "statusBar")->setPanelText(1, QStringLiteral("before"));
+        child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(false);
         arm(c.mode);
         fake.events.entries.clear();
         channelAtRecording.clear();
@@ -221,7 +223,7 @@ TEST_F(RecordingTest, LockedChannelIsStillRecorded) {
     write(exe + "lst.lck", "  Das Erste\r\n\r\n");
     arm(0);
     complete();
-    EXPECT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
+    EXPECT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isVisibleTo(mainWindow));
     EXPECT_TRUE(fake.processes.isRunning("wget"));
     EXPECT_FALSE(fake.processes.isRunning("vlc"));
 }
@@ -239,14 +241,14 @@ TEST_F(RecordingTest, LockedChannelIsRefusedWhenTheRecordingCannotStart) {
         SCOPED_TRACE(failure.hangUp ? "hang-up" : failure.body);
         box.answer("/video.m3u", failure);
         ui::Dialogs::clearShown();
-        mainWindow->autoRecordCheck->setChecked(false);
+        child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(false);
         arm(1);
         fake.processes.running = {{60, "Tivra"}};
         fake.events.entries.clear();
         bool refusedAtReport = false;
         ui::Dialogs::setBoxHook([&](const ShownDialog&) {
-            refusedAtReport =
-                mainWindow->lockedLabel->isVisibleTo(mainWindow.get()) && !fake.processes.isRunning("vlc");
+            refusedAtReport = child<QLabel>(*mainWindow, "lockedLabel")->isVisibleTo(mainWindow) &&
+                              !fake.processes.isRunning("vlc");
         });
         complete();
         ui::Dialogs::setBoxHook({});
@@ -254,7 +256,7 @@ TEST_F(RecordingTest, LockedChannelIsRefusedWhenTheRecordingCannotStart) {
         ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
         EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
         EXPECT_TRUE(refusedAtReport);
-        EXPECT_TRUE(mainWindow->lockedLabel->isVisibleTo(mainWindow.get()));
+        EXPECT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isVisibleTo(mainWindow));
         EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "launch vlc", "end vlc"}));
         EXPECT_FALSE(fake.processes.isRunning("vlc"));
     }
@@ -264,12 +266,12 @@ TEST_F(RecordingTest, StopEndsTheRecorderAndLeavesLocalPlayback) {
     arm(0);
     complete();
     ASSERT_TRUE(fake.processes.isRunning("wget"));
-    mainWindow->stopRecordingButton->click();
+    child<QToolButton>(*mainWindow, "stopRecordingButton")->click();
 
-    EXPECT_FALSE(mainWindow->autoRecordCheck->isChecked());
-    EXPECT_FALSE(mainWindow->stopRecordingButton->isEnabled());
-    EXPECT_TRUE(mainWindow->recordingLabel->isHidden());
-    EXPECT_FALSE(mainWindow->recordingLabel->blinking());
+    EXPECT_FALSE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
+    EXPECT_FALSE(child<QToolButton>(*mainWindow, "stopRecordingButton")->isEnabled());
+    EXPECT_TRUE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
+    EXPECT_FALSE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->blinking());
     EXPECT_FALSE(fake.processes.isRunning("wget"));
     EXPECT_TRUE(fake.processes.isRunning("vlc"));
 
@@ -283,14 +285,15 @@ TEST_F(RecordingTest, UncheckingWhileTheStreamAddressIsAwaitedStartsNothing) {
     box.answer("/video.m3u", {200, "video/mpegfile", stream, 900});
     arm(1);
     // Unchecked by the user while the receiver is still answering.
-    QTimer::singleShot(100, mainWindow.get(), [this] { mainWindow->autoRecordCheck->setChecked(false); });
+    QTimer::singleShot(100, mainWindow,
+                       [this] { child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(false); });
     complete();
 
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     EXPECT_EQ(programs(), std::vector<std::string>{"vlc"}); // only the live player
     EXPECT_TRUE(fake.processes.isRunning("vlc"));
     EXPECT_FALSE(fake.processes.isRunning("wget"));
-    EXPECT_TRUE(mainWindow->recordingLabel->isHidden());
+    EXPECT_TRUE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
     EXPECT_TRUE(fake.clock.sleeps.empty());
 }
 
@@ -313,8 +316,8 @@ TEST_F(RecordingTest, FailingStreamAddressRequestIsReportedAndStartsNothing) {
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
     EXPECT_TRUE(fake.processes.isRunning("wget")); // nothing was ended
-    EXPECT_FALSE(mainWindow->recordingLabel->isHidden());
-    EXPECT_TRUE(mainWindow->autoRecordCheck->isChecked());
+    EXPECT_FALSE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
+    EXPECT_TRUE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
 }
 
 // An answer that cannot reach the recorder unchanged ends the change like a
@@ -334,7 +337,7 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
         SCOPED_TRACE(c.answer);
         box.answer("/video.m3u", {200, "video/mpegfile", c.answer});
         ui::Dialogs::clearShown();
-        mainWindow->autoRecordCheck->setChecked(false);
+        child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(false);
         arm(1);
         fake.processes.running = {{50, "wget"}}; // the recorder of the last change
         fake.launcher.launches.clear();
@@ -358,7 +361,7 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
         EXPECT_TRUE(fake.processes.isRunning("wget"));          // the old recorder was not ended
         EXPECT_TRUE(fake.processes.isRunning("vlc"));
         EXPECT_TRUE(fake.clock.sleeps.empty());
-        EXPECT_TRUE(mainWindow->autoRecordCheck->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "find_child.h"
 #include "loopback_server.h"
 #include "program_fixture.h"
 #include "velmora_warnings.h"
@@ -59,9 +60,9 @@ TEST_F(Shutdown, CloseSavesTheConnectionAndKeepsVideoModeUnlessExactlyNormalOrDe
         writeSettings({{"VidMode", "Desktop"}});
         createWindows();
         show();
-        mainWindow->receiverAddressEdit->setText(QStringLiteral("dreambox.local:8080"));
-        mainWindow->receiverPasswordEdit->setText(QString::fromUtf8("p\xc3\xa4ss word"));
-        mainWindow->videoModeCombo->setEditText(QString::fromLatin1(c.selector));
+        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QStringLiteral("dreambox.local:8080"));
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QString::fromUtf8("p\xc3\xa4ss word"));
+        child<QComboBox>(*mainWindow, "videoModeCombo")->setEditText(QString::fromLatin1(c.selector));
 
         EXPECT_TRUE(endsEventLoop([this] { mainWindow->close(); }));
 
@@ -115,12 +116,12 @@ private:
 // tell that it did not come.
 TEST_F(Shutdown, CloseEndsTheProcessesThenDisconnectsThenWritesTheSettings) {
     KeptConnection peer;
-    EXPECT_EQ(mainWindow->m_httpClient.get(peer.url()), "ok");
-    ASSERT_TRUE(mainWindow->m_httpClient.connected());
+    EXPECT_EQ(mainWindow->httpClient().get(peer.url()), "ok");
+    ASSERT_TRUE(mainWindow->httpClient().connected());
     fake.processes.running = {{41, "Tivra"}, {42, "vlc"}, {43, "wget"}};
     std::vector<bool> connectedAtEnds;
     fake.events.onEntry = [&](const std::string&) {
-        connectedAtEnds.push_back(mainWindow->m_httpClient.connected());
+        connectedAtEnds.push_back(mainWindow->httpClient().connected());
     };
 
     std::filesystem::remove(iniPath());
@@ -141,7 +142,7 @@ TEST_F(Shutdown, CloseEndsTheProcessesThenDisconnectsThenWritesTheSettings) {
 
     EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "end vlc", "end wget"}));
     EXPECT_EQ(connectedAtEnds, (std::vector<bool>{true, true, true}));
-    EXPECT_FALSE(mainWindow->m_httpClient.connected());
+    EXPECT_FALSE(mainWindow->httpClient().connected());
     EXPECT_TRUE(closedBeforeSettings);
     EXPECT_EQ(count(DialogKind::Error, QString::fromStdString("Unable to write to " + iniPath() + ".")), 1)
         << dialogs();
@@ -175,9 +176,11 @@ TEST_F(Shutdown, ChangingTheVideoModeSavesItEndsAndStartsANewInstanceThatWritesI
 
     // The user picks "Desktop" in the selector.
     EXPECT_TRUE(endsEventLoop([this] {
-        mainWindow->videoModeCombo->setCurrentIndex(
-            mainWindow->videoModeCombo->findText(QStringLiteral("Desktop")));
-        Q_EMIT mainWindow->videoModeCombo->activated(mainWindow->videoModeCombo->currentIndex());
+        child<QComboBox>(*mainWindow, "videoModeCombo")
+            ->setCurrentIndex(
+                child<QComboBox>(*mainWindow, "videoModeCombo")->findText(QStringLiteral("Desktop")));
+        Q_EMIT child<QComboBox>(*mainWindow, "videoModeCombo")
+            ->activated(child<QComboBox>(*mainWindow, "videoModeCombo")->currentIndex());
     }));
 
     EXPECT_EQ(setting("VidMode"), "Desktop");
@@ -188,7 +191,7 @@ TEST_F(Shutdown, ChangingTheVideoModeSavesItEndsAndStartsANewInstanceThatWritesI
     // The new instance starts with the mode just saved.
     createWindows();
     show();
-    EXPECT_EQ(mainWindow->videoModeCombo->currentText(), QStringLiteral("Desktop"));
+    EXPECT_EQ(child<QComboBox>(*mainWindow, "videoModeCombo")->currentText(), QStringLiteral("Desktop"));
     EXPECT_NE(read(profile), normalProfile);
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
 }
@@ -209,9 +212,11 @@ TEST_F(Shutdown, RestartClosesTheWindowBeforeTheNewInstanceStarts) {
         }
     };
     EXPECT_TRUE(endsEventLoop([this] {
-        mainWindow->videoModeCombo->setCurrentIndex(
-            mainWindow->videoModeCombo->findText(QStringLiteral("Desktop")));
-        Q_EMIT mainWindow->videoModeCombo->activated(mainWindow->videoModeCombo->currentIndex());
+        child<QComboBox>(*mainWindow, "videoModeCombo")
+            ->setCurrentIndex(
+                child<QComboBox>(*mainWindow, "videoModeCombo")->findText(QStringLiteral("Desktop")));
+        Q_EMIT child<QComboBox>(*mainWindow, "videoModeCombo")
+            ->activated(child<QComboBox>(*mainWindow, "videoModeCombo")->currentIndex());
     }));
     EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end vlc", "start instance"}));
     EXPECT_FALSE(visibleAtStart);
@@ -223,8 +228,8 @@ TEST_F(Shutdown, TypingIntoTheSelectorRestartsAtOnceWithoutSavingTheText) {
     createWindows();
     show();
     EXPECT_TRUE(endsEventLoop([this] {
-        mainWindow->videoModeCombo->lineEdit()->setFocus();
-        QTest::keyClick(mainWindow->videoModeCombo->lineEdit(), Qt::Key_X);
+        child<QComboBox>(*mainWindow, "videoModeCombo")->lineEdit()->setFocus();
+        QTest::keyClick(child<QComboBox>(*mainWindow, "videoModeCombo")->lineEdit(), Qt::Key_X);
     }));
     EXPECT_EQ(setting("VidMode"), "Normal");
     EXPECT_EQ(fake.launcher.instances.size(), 1u);

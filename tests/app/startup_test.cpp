@@ -1,3 +1,4 @@
+#include "find_child.h"
 #include "program_fixture.h"
 
 #include "platform/failure.h"
@@ -33,7 +34,8 @@ protected:
     // The idle view loads main.htm from the exe folder (the view takes the address on its own time).
     bool showsIdlePage() {
         const QUrl idle = QUrl::fromLocalFile(QString::fromStdString(exe + "main.htm"));
-        return QTest::qWaitFor([&] { return mainWindow->idleView->url() == idle; }, 10000);
+        return QTest::qWaitFor([&] { return child<QWebEngineView>(*mainWindow, "idleView")->url() == idle; },
+                               10000);
     }
 };
 
@@ -81,9 +83,10 @@ TEST_F(Startup, ShowSetsCaptionLockTextWgetFlagSettingsFoldersAndProfile) {
                       "DreamBox Velmora Player PluS Ultra Light Edition By TORMIVEN v3.0 Build 21042010"));
         EXPECT_EQ(mainWindow->lockText(), lockList);
         EXPECT_EQ(settingsWindow->recorderInstalled(), std::optional<bool>(wget));
-        EXPECT_EQ(mainWindow->receiverAddressEdit->text(), QStringLiteral("192.168.0.12"));
-        EXPECT_EQ(mainWindow->receiverPasswordEdit->text(), QStringLiteral("s3cret"));
-        EXPECT_EQ(settingsWindow->recordModeGroup->itemIndex(), 2);
+        EXPECT_EQ(child<QLineEdit>(*mainWindow, "receiverAddressEdit")->text(),
+                  QStringLiteral("192.168.0.12"));
+        EXPECT_EQ(child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->text(), QStringLiteral("s3cret"));
+        EXPECT_EQ(child<ui::RadioGroup>(*settingsWindow, "recordModeGroup")->itemIndex(), 2);
         EXPECT_TRUE(std::filesystem::is_directory(exe + "upd"));
         EXPECT_TRUE(std::filesystem::is_directory(exe + "Record"));
         EXPECT_TRUE(exists(profile()));
@@ -108,7 +111,7 @@ TEST_F(Startup, ProfileFollowsTheVideoModeOnlyForItsTwoExactNames) {
             EXPECT_FALSE(exists(profile()));
         }
         // The rest of the start-up goes on either way.
-        EXPECT_TRUE(mainWindow->connectButton->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
     }
     EXPECT_FALSE(normal.empty());
     EXPECT_NE(normal, desktop);
@@ -132,9 +135,10 @@ TEST_F(Startup, GateEnablesConnectOnlyForSupportedPlayerLibraries) {
         writeSettings(kManualSettings);
         createWindows();
         show();
-        EXPECT_EQ(mainWindow->channelLabel->bytes(), std::string("Lib version: ") + c.version);
-        EXPECT_EQ(mainWindow->connectButton->isEnabled(), c.supported);
-        EXPECT_EQ(mainWindow->libraryWarningImage->isHidden(), c.supported);
+        EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(),
+                  std::string("Lib version: ") + c.version);
+        EXPECT_EQ(child<QPushButton>(*mainWindow, "connectButton")->isEnabled(), c.supported);
+        EXPECT_EQ(child<QLabel>(*mainWindow, "libraryWarningImage")->isHidden(), c.supported);
         EXPECT_EQ(installerShown(), c.supported ? 0 : 1) << dialogs();
         EXPECT_EQ(countKind(DialogKind::Error) + countKind(DialogKind::Message), 0) << dialogs();
     }
@@ -147,7 +151,7 @@ TEST_F(Startup, MissingPlayerShowsTheInstallerAtDetectionAndAgainAtTheGate) {
     createWindows();
     show();
     EXPECT_EQ(installerShown(), 2) << dialogs();
-    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
 }
 
 TEST_F(Startup, GateFailuresAreShownAsTheirOwnMessages) {
@@ -174,7 +178,7 @@ TEST_F(Startup, GateFailuresAreShownAsTheirOwnMessages) {
         ui::Dialogs::setModalHook({});
         EXPECT_EQ(count(DialogKind::Message, c.message), 1) << dialogs();
         EXPECT_EQ(countKind(DialogKind::Error), 0) << dialogs();
-        EXPECT_FALSE(mainWindow->connectButton->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
     }
 }
 
@@ -188,7 +192,7 @@ TEST_F(Startup, AMissingProfileFolderIsMadeAndTheStartGoesOn) {
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
     EXPECT_EQ(read(profile()), playback::profileBytes(playback::ProfileMode::Normal));
     EXPECT_EQ(std::filesystem::status(exe + "config/vlc").permissions(), std::filesystem::perms::owner_all);
-    EXPECT_TRUE(mainWindow->connectButton->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
 }
 
 TEST_F(Startup, FailureBeforeTheGateEndsTheShowAndLeavesConnectDisabled) {
@@ -233,12 +237,13 @@ TEST_F(Startup, FailureBeforeTheGateEndsTheShowAndLeavesConnectDisabled) {
         EXPECT_EQ(std::filesystem::is_directory(exe + "upd"), c.updateChecked);
         EXPECT_EQ(exists(profile()), c.profileWritten);
         // The gate did not run.
-        EXPECT_FALSE(mainWindow->connectButton->isEnabled());
-        EXPECT_TRUE(mainWindow->libraryWarningImage->isHidden());
+        EXPECT_FALSE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
+        EXPECT_TRUE(child<QLabel>(*mainWindow, "libraryWarningImage")->isHidden());
         EXPECT_EQ(installerShown(), 0) << dialogs();
         // Activation still runs: the idle page is shown.
         activate();
-        EXPECT_TRUE(showsIdlePage()) << mainWindow->idleView->url().toString().toStdString();
+        EXPECT_TRUE(showsIdlePage())
+            << child<QWebEngineView>(*mainWindow, "idleView")->url().toString().toStdString();
     }
 }
 
@@ -246,7 +251,7 @@ TEST_F(Startup, FirstRunWithoutSettingsReportsTheMissingRecordMode) {
     createWindows();
     show();
     EXPECT_EQ(count(DialogKind::Error, QStringLiteral("'' is not a valid integer value.")), 1) << dialogs();
-    EXPECT_FALSE(mainWindow->connectButton->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
 }
 
 TEST_F(Startup, ActivationShowsTheIdlePageAndConnectsOnlyInAutomaticMode) {
@@ -260,13 +265,14 @@ TEST_F(Startup, ActivationShowsTheIdlePageAndConnectsOnlyInAutomaticMode) {
         fake.playerLibrary.value = ""; // the gate leaves Connect disabled
         createWindows();
         show();
-        ASSERT_FALSE(mainWindow->connectButton->isEnabled());
+        ASSERT_FALSE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
         ui::Dialogs::clearShown();
 
         activate();
 
         const auto shown = ui::Dialogs::shown();
-        EXPECT_TRUE(showsIdlePage()) << mainWindow->idleView->url().toString().toStdString();
+        EXPECT_TRUE(showsIdlePage())
+            << child<QWebEngineView>(*mainWindow, "idleView")->url().toString().toStdString();
         if (mode == 0) {
             EXPECT_TRUE(shown.empty()) << dialogs();
             EXPECT_FALSE(exists(exe + "tmp/lst.m3u"));
@@ -348,10 +354,11 @@ TEST_F(PlayerDetection, AMissingPlayerOpensTheInstallerOnVlc) {
     fake.launcher.onPath = {"wget"};
     fake.playerLibrary.value = "";
     QString moduleWhileShown;
-    ui::Dialogs::setModalHook(
-        [&](QDialog&) { moduleWhileShown = moduleInstallerWindow->moduleCombo->currentText(); });
+    ui::Dialogs::setModalHook([&](QDialog&) {
+        moduleWhileShown = child<QComboBox>(*moduleInstallerWindow, "moduleCombo")->currentText();
+    });
     mainWindow->detectPlayer();
-    EXPECT_EQ(mainWindow->channelLabel->text(), QStringLiteral("Lib version: "));
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->text(), QStringLiteral("Lib version: "));
     ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Modal);
     EXPECT_EQ(ui::Dialogs::shown()[0].text, QStringLiteral("ModuleInstallerWindow"));
@@ -362,7 +369,8 @@ TEST_F(PlayerDetection, AnInstalledPlayerShowsItsVersionAndNoWindow) {
     fake.launcher.onPath = {"vlc"};
     fake.playerLibrary.value = "3.0.18";
     mainWindow->detectPlayer();
-    EXPECT_EQ(mainWindow->channelLabel->text(), QStringLiteral("Lib version: 3.0.18"));
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->text(),
+              QStringLiteral("Lib version: 3.0.18"));
     EXPECT_TRUE(ui::Dialogs::shown().empty());
 }
 
@@ -380,9 +388,10 @@ TEST_F(PlayerDetection, ALibraryFailureIsAMessageAndLeavesTheLabel) {
         Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
                           library,      fake.clock,          fake.sound,     fake.desktopBackground};
         ProgramWindows windows(platform);
-        windows.mainWindow.channelLabel->setLabelText(QStringLiteral("before"));
+        child<ui::EffectLabel>(windows.mainWindow, "channelLabel")->setLabelText(QStringLiteral("before"));
         windows.mainWindow.detectPlayer();
-        EXPECT_EQ(windows.mainWindow.channelLabel->text(), QStringLiteral("before"));
+        EXPECT_EQ(child<ui::EffectLabel>(windows.mainWindow, "channelLabel")->text(),
+                  QStringLiteral("before"));
         ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
         EXPECT_EQ(ui::Dialogs::shown()[0].kind, ui::DialogKind::Message);
         EXPECT_EQ(ui::Dialogs::shown()[0].text, QString::fromLatin1(text));

@@ -1,15 +1,12 @@
 // The main road end to end: the real windows and platform services, the real
 // browser view, the receiver simulator and the stand-in player and recorder
 // first on PATH. Only the exe folder is moved into a scratch folder.
-#include "about/about_window.h"
-#include "app/main_window.h"
+#include "app/program_windows.h"
 #include "fake_platform.h"
+#include "find_child.h"
 #include "gui_wait.h"
-#include "parental/authorization_window.h"
-#include "parental/parental_lock_window.h"
 #include "platform/ini.h"
 #include "receiver/channel_view.h"
-#include "settings/settings_window.h"
 #include "simulator.h"
 #include "standin_log.h"
 #include "temp_folder.h"
@@ -18,8 +15,6 @@
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
 #include "ui/status_bar.h"
-#include "update/module_installer_window.h"
-#include "update/program_update_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,7 +57,8 @@ protected:
     void TearDown() override {
         if (mainWindow)
             mainWindow->close(); // ends the players and the recorder
-        mainWindow.reset();
+        mainWindow = nullptr;
+        windows.reset();
         standins.reset();
         if (sim)
             sim->stop();
@@ -95,35 +91,30 @@ protected:
         platform = std::make_unique<Platform>(Platform{folders, sys.files, sys.processes, sys.launcher,
                                                        sys.playerLibrary, sys.clock, sys.sound,
                                                        sys.desktopBackground});
-        mainWindow = std::make_unique<MainWindow>(*platform);
-        moduleInstallerWindow = new ModuleInstallerWindow(*platform, mainWindow.get());
-        parentalLockWindow = new ParentalLockWindow(*platform, *mainWindow->channelLabel, mainWindow.get());
-        auto* authorizationWindow = new AuthorizationWindow(*platform, *mainWindow->receiverPasswordEdit,
-                                                            *parentalLockWindow, mainWindow.get());
-        settingsWindow = new SettingsWindow(*platform, mainWindow.get());
-        auto* programUpdateWindow = new ProgramUpdateWindow(*platform, mainWindow.get());
-        auto* aboutWindow =
-            new AboutWindow([this] { return mainWindow->programVersion(); }, mainWindow.get());
-        moduleInstallerWindow->attach([this] { return settingsWindow->recorderInstalled() == false; });
-        parentalLockWindow->setAuthorizationWindow(authorizationWindow);
-        programUpdateWindow->setCloseMainWindow([this] { mainWindow->close(); });
-        mainWindow->attachWindows({moduleInstallerWindow, parentalLockWindow, authorizationWindow,
-                                   settingsWindow, programUpdateWindow, aboutWindow});
+        windows = std::make_unique<ProgramWindows>(*platform);
+        mainWindow = &windows->mainWindow;
+        moduleInstallerWindow = &windows->moduleInstallerWindow;
+        parentalLockWindow = &windows->parentalLockWindow;
+        settingsWindow = &windows->settingsWindow;
         // Connected after the window's own handler, so this runs once that
         // handler has finished with the document.
-        QObject::connect(mainWindow->channelView, &ChannelView::documentComplete, [this] { ++handled; });
+        QObject::connect(child<ChannelView>(*mainWindow, "channelView"), &ChannelView::documentComplete,
+                         [this] { ++handled; });
         mainWindow->show();
         mainWindow->activateWindow();
-        QApplication::setActiveWindow(mainWindow.get());
+        QApplication::setActiveWindow(mainWindow);
         // The first activation has run once the idle view was sent to its page.
-        ASSERT_TRUE(waitFor([&] { return !mainWindow->idleView->url().isEmpty(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return !child<QWebEngineView>(*mainWindow, "idleView")->url().isEmpty(); }));
     }
 
     void connect() {
         const int before = handled;
         mainWindow->connectToReceiver();
         // The channel page and its command frame complete.
-        ASSERT_TRUE(waitFor([&] { return mainWindow->channelLabel->bytes().rfind("  ", 0) == 0; }));
+        ASSERT_TRUE(waitFor([&] {
+            return child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes().rfind("  ", 0) == 0;
+        }));
         // The page's own scripts are loaded.
         ASSERT_TRUE(
             waitFor([&] { return script(QStringLiteral("typeof selector === 'function'")) == "true"; }));
@@ -134,7 +125,7 @@ protected:
     std::string script(const QString& code) {
         std::string result;
         bool done = false;
-        mainWindow->channelView->page()->runJavaScript(code, [&](const QVariant& v) {
+        child<ChannelView>(*mainWindow, "channelView")->page()->runJavaScript(code, [&](const QVariant& v) {
             result = v.toString().toStdString();
             done = true;
         });
@@ -148,11 +139,12 @@ protected:
     void pick(int channel) {
         const int before = handled;
         bool done = false;
-        mainWindow->channelView->page()->runJavaScript(
-            QStringLiteral("var s = selector().channel; s.selectedIndex = %1;"
-                           " s.dispatchEvent(new Event('change')); true")
-                .arg(channel),
-            [&](const QVariant&) { done = true; });
+        child<ChannelView>(*mainWindow, "channelView")
+            ->page()
+            ->runJavaScript(QStringLiteral("var s = selector().channel; s.selectedIndex = %1;"
+                                           " s.dispatchEvent(new Event('change')); true")
+                                .arg(channel),
+                            [&](const QVariant&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
         ASSERT_TRUE(waitFor([&] { return handled > before; }));
     }
@@ -212,7 +204,8 @@ protected:
     std::unique_ptr<StandinSession> standins;
     std::unique_ptr<sim::Simulator> sim;
     std::unique_ptr<Platform> platform;
-    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<ProgramWindows> windows;
+    MainWindow* mainWindow = nullptr;
     ModuleInstallerWindow* moduleInstallerWindow = nullptr;
     ParentalLockWindow* parentalLockWindow = nullptr;
     SettingsWindow* settingsWindow = nullptr;
@@ -225,12 +218,12 @@ TEST_F(MainRoadTest, ConnectShowsTheRefusalThenTheVersionAndPlaysTheCurrentChann
     startSimulator(options);
     writeSettings(receiverAddress(), 1);
     startProgram();
-    ASSERT_EQ(mainWindow->receiverAddressEdit->text().toStdString(), receiverAddress());
+    ASSERT_EQ(child<QLineEdit>(*mainWindow, "receiverAddressEdit")->text().toStdString(), receiverAddress());
 
     std::vector<QString> versions;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        const QString now = mainWindow->statusBar->panelText(2);
+        const QString now = child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2);
         if (versions.empty() || versions.back() != now)
             versions.push_back(now);
     });
@@ -247,15 +240,18 @@ TEST_F(MainRoadTest, ConnectShowsTheRefusalThenTheVersionAndPlaysTheCurrentChann
                        "Unauthorized</h1></body></html>\n");
     ASSERT_FALSE(versions.empty());
     EXPECT_NE(std::find(versions.begin(), versions.end(), refusal), versions.end());
-    EXPECT_EQ(mainWindow->statusBar->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2),
+              QStringLiteral("Db: release 1.0.9, 15.01.2006"));
     EXPECT_EQ(messages("CONNECT YOUR DB"), 0u);
-    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(*mainWindow, "parentalLockButton")->isEnabled());
 
     // The page's documents complete: the player plays the current channel.
-    ASSERT_TRUE(waitFor([&] { return mainWindow->channelLabel->bytes() == "  Das Erste"; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes() == "  Das Erste"; }));
     ASSERT_TRUE(waitFor([&] { return running("vlc") == 1; }));
     EXPECT_EQ(runs("vlc").back().args, liveArgs());
-    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel:   Das Erste"));
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(1),
+              QStringLiteral("Channel:   Das Erste"));
     EXPECT_EQ(errors(), 0u) << errorTexts();
 }
 
@@ -268,12 +264,14 @@ TEST_F(MainRoadTest, PickingAChannelRestartsThePlayerOnIt) {
     const int before = runs("vlc").back().pid;
 
     pick(1); // ZDF
-    ASSERT_TRUE(waitFor([&] { return mainWindow->channelLabel->bytes() == "  ZDF"; }));
+    ASSERT_TRUE(
+        waitFor([&] { return child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes() == "  ZDF"; }));
     ASSERT_TRUE(waitFor([&] { return runs("vlc").back().pid != before && running("vlc") == 1; }));
     EXPECT_TRUE(waitForProcessEnd(before));
     EXPECT_EQ(runs("vlc").back().args, liveArgs());
-    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel:   ZDF"));
-    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(1),
+              QStringLiteral("Channel:   ZDF"));
+    EXPECT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isHidden());
     EXPECT_EQ(errors(), 0u) << errorTexts();
 }
 
@@ -291,10 +289,10 @@ TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
     };
     for (const Case c : {Case{1, 1}, Case{0, 0}, Case{2, 1}}) {
         SCOPED_TRACE("record mode " + std::to_string(c.mode));
-        settingsWindow->recordModeGroup->setItemIndex(c.mode);
-        if (!mainWindow->autoRecordCheck->isChecked())
-            mainWindow->autoRecordCheck->setChecked(true);
-        ASSERT_TRUE(mainWindow->stopRecordingButton->isEnabled());
+        child<ui::RadioGroup>(*settingsWindow, "recordModeGroup")->setItemIndex(c.mode);
+        if (!child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked())
+            child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true);
+        ASSERT_TRUE(child<QToolButton>(*mainWindow, "stopRecordingButton")->isEnabled());
         const std::size_t wgetBefore = runs("wget").size();
         const std::size_t vlcBefore = runs("vlc").size();
 
@@ -336,10 +334,10 @@ TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
             EXPECT_TRUE(waitFor([&] { return running("vlc") == 0; })) << runsText("vlc");
             EXPECT_FALSE(anyRun("vlc", vlcBefore, playback));
         }
-        EXPECT_FALSE(mainWindow->recordingLabel->isHidden());
+        EXPECT_FALSE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
     }
     // Stop: the recorder ends.
-    mainWindow->stopRecordingButton->click();
+    child<QToolButton>(*mainWindow, "stopRecordingButton")->click();
     EXPECT_TRUE(waitFor([&] { return running("wget") == 0; }));
     EXPECT_EQ(errors(), 0u) << errorTexts();
 }
@@ -359,17 +357,17 @@ TEST_F(MainRoadTest, LockedChannelsAreRefused) {
     for (const Case c : {Case{4, "  News Channel"}, Case{3, "  News"}}) {
         SCOPED_TRACE(c.label);
         pick(c.channel);
-        EXPECT_EQ(mainWindow->channelLabel->bytes(), c.label);
-        EXPECT_TRUE(mainWindow->lockedLabel->isVisible());
+        EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), c.label);
+        EXPECT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isVisible());
         // A refused player may be ended before it has even logged its start.
         EXPECT_TRUE(waitFor([&] { return running("vlc") == 0; })) << runsText("vlc");
     }
-    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  News");
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  News");
 
     pick(1); // ZDF is not on the list
-    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  ZDF");
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  ZDF");
     EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; }));
-    EXPECT_TRUE(mainWindow->lockedLabel->isHidden());
+    EXPECT_TRUE(child<QLabel>(*mainWindow, "lockedLabel")->isHidden());
 }
 
 TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
@@ -387,7 +385,7 @@ TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
 
     mainWindow->connectToReceiver();
     EXPECT_EQ(messages("CONNECT YOUR DB"), 1u);
-    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(*mainWindow, "parentalLockButton")->isEnabled());
     // The view's error page completes; asking for the channel fails and is reported.
     EXPECT_TRUE(waitFor([&] { return handled == 1; }));
     EXPECT_EQ(errors(), 1u) << errorTexts();
@@ -395,10 +393,10 @@ TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
     EXPECT_EQ(running("vlc"), 0);
 
     // The program goes on: with the right address the main road works.
-    mainWindow->receiverAddressEdit->setText(QString::fromStdString(receiverAddress()));
+    child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QString::fromStdString(receiverAddress()));
     connect();
     EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; }));
-    EXPECT_EQ(mainWindow->channelLabel->bytes(), "  Das Erste");
+    EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  Das Erste");
 }
 
 } // namespace

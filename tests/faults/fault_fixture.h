@@ -8,6 +8,7 @@
 
 #include "app/program_windows.h"
 #include "fake_platform.h"
+#include "find_child.h"
 #include "gui_wait.h"
 #include "platform/ini.h"
 #include "receiver/channel_view.h"
@@ -124,7 +125,8 @@ protected:
         settingsWindow = &windows->settingsWindow;
         programUpdateWindow = &windows->programUpdateWindow;
         aboutWindow = &windows->aboutWindow;
-        QObject::connect(mainWindow->channelView, &ChannelView::documentComplete, [this] { ++documents; });
+        QObject::connect(child<ChannelView>(*mainWindow, "channelView"), &ChannelView::documentComplete,
+                         [this] { ++documents; });
     }
 
     // Shows the main window: the show handler runs the start-up (settings,
@@ -136,9 +138,9 @@ protected:
     }
 
     // Connect, clicked as the user clicks it.
-    void connect() { mainWindow->connectButton->click(); }
+    void connect() { child<QPushButton>(*mainWindow, "connectButton")->click(); }
 
-    std::string label() const { return mainWindow->channelLabel->bytes(); }
+    std::string label() const { return child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(); }
     int playerStarts() const {
         int n = 0;
         for (const auto& l : fake.launcher.launches)

@@ -2,6 +2,7 @@
 // password, or with answers no receiver sends. The main window keeps working,
 // tells the user what went wrong in its own words, and loses no file.
 #include "fault_fixture.h"
+#include "find_child.h"
 #include "web_server.h"
 
 #include "ui/status_bar.h"
@@ -39,7 +40,7 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
     startSim(options);
     writeSettings(receiverAddress(), "dreambox");
     start();
-    ASSERT_TRUE(mainWindow->connectButton->isEnabled()) << allShown();
+    ASSERT_TRUE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled()) << allShown();
     ASSERT_TRUE(ui::Dialogs::shown().empty()) << allShown();
     const auto before = keptFiles();
 
@@ -48,7 +49,7 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(50);
     Counter paints(QEvent::Paint);
-    mainWindow->statusBar->installEventFilter(&paints);
+    child<ui::PanelStatusBar>(*mainWindow, "statusBar")->installEventFilter(&paints);
 
     // While Connect waits for the receiver: a repaint, a click on the
     // settings button, and a completed document whose handler asks the same
@@ -57,13 +58,14 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
     bool busyAfterNested = false;
     int startsInNested = -1;
     QTimer::singleShot(400, [&] {
-        mainWindow->statusBar->update();
-        mainWindow->settingsButton->click();
+        child<ui::PanelStatusBar>(*mainWindow, "statusBar")->update();
+        child<QPushButton>(*mainWindow, "settingsButton")->click();
     });
     QTimer::singleShot(700, [&] {
-        busyBeforeNested = mainWindow->m_httpClient.busy();
-        Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://nested/"));
-        busyAfterNested = mainWindow->m_httpClient.busy();
+        busyBeforeNested = mainWindow->httpClient().busy();
+        Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+            ->documentComplete(QStringLiteral("http://nested/"));
+        busyAfterNested = mainWindow->httpClient().busy();
         startsInNested = playerStarts();
     });
     connect();
@@ -83,7 +85,8 @@ TEST_F(FaultTest, SlowReceiverKeepsTheWindowLiveAndANestedRequestFailsWithoutDis
     EXPECT_FALSE(errors[0].contains(QStringLiteral("Socket Error"))) << errors[0].toStdString();
     EXPECT_TRUE(shown(ui::DialogKind::Message).empty()) << allShown();
     // The waiting request got its own answer.
-    EXPECT_EQ(mainWindow->statusBar->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2),
+              QStringLiteral("Db: release 1.0.9, 15.01.2006"));
 
     // The channel page, slow as well, still comes and plays its channel.
     ASSERT_TRUE(waitFor([&] { return label() == "  Das Erste"; }, 30s)) << label() << "\n" << allShown();
@@ -117,7 +120,7 @@ TEST_P(ReceiverFaultTest, ConnectAndChannelChangeReportAndKeepEverything) {
     ASSERT_TRUE(ui::Dialogs::shown().empty()) << allShown();
     const auto before = keptFiles();
     const std::string libraryLabel = label();
-    const QString panel2 = mainWindow->statusBar->panelText(2);
+    const QString panel2 = child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2);
 
     connect();
     if (fault.connectMessage)
@@ -125,10 +128,10 @@ TEST_P(ReceiverFaultTest, ConnectAndChannelChangeReportAndKeepEverything) {
                   std::vector<QString>{QString::fromLatin1(fault.connectMessage)});
     else
         EXPECT_TRUE(shown(ui::DialogKind::Message).empty()) << allShown();
-    EXPECT_EQ(mainWindow->statusBar->panelText(2),
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2),
               fault.connectMessage ? panel2 : QStringLiteral("Db: ") + QString::fromStdString(kRefusalBody));
     // The channel view is navigated all the same, and the lock button works.
-    EXPECT_TRUE(mainWindow->parentalLockButton->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(*mainWindow, "parentalLockButton")->isEnabled());
     EXPECT_TRUE(exists(exe + "tmp/lst.m3u"));
 
     // The channel view completes the receiver's page or its own error page.
@@ -149,7 +152,7 @@ TEST_P(ReceiverFaultTest, ConnectAndChannelChangeReportAndKeepEverything) {
         EXPECT_EQ(playerStarts(), documents);
         EXPECT_EQ(playersRunning(), 1);
     }
-    EXPECT_FALSE(mainWindow->lockedLabel->isVisible());
+    EXPECT_FALSE(child<QLabel>(*mainWindow, "lockedLabel")->isVisible());
 
     // The window goes on: another Connect runs as the first did.
     const std::size_t messages = shown(ui::DialogKind::Message).size();
@@ -213,15 +216,16 @@ TEST_P(OddAnswerTest, LabelKeepsTheExactBytesAndThePlayerStarts) {
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << allShown();
     EXPECT_EQ(label().size(), body.size() + 2);
     EXPECT_TRUE(label() == "  " + body);
-    EXPECT_EQ(mainWindow->statusBar->panelText(1), QStringLiteral("Channel: ") + ui::fromBytes("  " + body));
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(1),
+              QStringLiteral("Channel: ") + ui::fromBytes("  " + body));
     EXPECT_EQ(playerStarts(), documents);
     EXPECT_EQ(playersRunning(), 1);
-    EXPECT_FALSE(mainWindow->lockedLabel->isVisible());
+    EXPECT_FALSE(child<QLabel>(*mainWindow, "lockedLabel")->isVisible());
     mainWindow->repaint();
 
     // The next channel is an ordinary one again.
     box.answer("/channels/getcurrent", {200, "text/plain; charset=utf-8", "ZDF"});
-    Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://next/"));
+    Q_EMIT child<ChannelView>(*mainWindow, "channelView")->documentComplete(QStringLiteral("http://next/"));
     EXPECT_EQ(label(), "  ZDF");
     EXPECT_EQ(playersRunning(), 1);
     EXPECT_TRUE(ui::Dialogs::shown().empty()) << allShown();

@@ -3,6 +3,7 @@
 // replaces the running program, and the start-up goes on to a working main
 // window.
 #include "fault_fixture.h"
+#include "find_child.h"
 
 #include "ui/status_bar.h"
 
@@ -34,18 +35,21 @@ TEST_F(FaultTest, StalledProgramDownloadIsAbandonedWhenTheUpdateWindowCloses) {
         ticker.start(50);
         // The user gives up on the download after a while and closes the window.
         QTimer::singleShot(2500, [&] {
-            downloadRan = !programUpdateWindow->downloadButton->isEnabled();
-            gaugeMoved = !programUpdateWindow->statusBar->panelText(0).isEmpty() ||
-                         !programUpdateWindow->statusBar->panelText(1).isEmpty();
+            downloadRan = !child<QPushButton>(*programUpdateWindow, "downloadButton")->isEnabled();
+            gaugeMoved =
+                !child<ui::PanelStatusBar>(*programUpdateWindow, "statusBar")->panelText(0).isEmpty() ||
+                !child<ui::PanelStatusBar>(*programUpdateWindow, "statusBar")->panelText(1).isEmpty();
             ticksWhileStalled = ticks;
             programUpdateWindow->close();
         });
-        programUpdateWindow->downloadButton->click(); // returns once the download has been abandoned
+        child<QPushButton>(*programUpdateWindow, "downloadButton")
+            ->click(); // returns once the download has been abandoned
         ticker.stop();
     });
     start();
 
-    EXPECT_EQ(programUpdateWindow->serverVersionLabel->text(), QStringLiteral("v3.1 Build 01012011"));
+    EXPECT_EQ(child<QLabel>(*programUpdateWindow, "serverVersionLabel")->text(),
+              QStringLiteral("v3.1 Build 01012011"));
     EXPECT_TRUE(downloadRan);
     EXPECT_TRUE(gaugeMoved);
     EXPECT_GE(ticksWhileStalled, 4);
@@ -60,10 +64,11 @@ TEST_F(FaultTest, StalledProgramDownloadIsAbandonedWhenTheUpdateWindowCloses) {
     expectFilesKept(before);
 
     // The start-up went on: the main window is fully usable.
-    EXPECT_TRUE(mainWindow->connectButton->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*mainWindow, "connectButton")->isEnabled());
     EXPECT_TRUE(mainWindow->isVisible());
     connect();
-    EXPECT_EQ(mainWindow->statusBar->panelText(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"))
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2),
+              QStringLiteral("Db: release 1.0.9, 15.01.2006"))
         << allShown();
     ASSERT_TRUE(waitFor([&] { return label() == "  Das Erste"; }, 30s)) << label() << "\n" << allShown();
     EXPECT_EQ(playersRunning(), 1);

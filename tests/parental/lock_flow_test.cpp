@@ -1,12 +1,11 @@
 // The lock list in use: the main window shows a channel of the simulated
 // receiver, the lock window adds it, the next channel change refuses it, and
 // the password-guarded erase lets it play again.
-#include "app/main_window.h"
+#include "app/program_windows.h"
 #include "fake_platform.h"
+#include "find_child.h"
 #include "http/client.h"
 #include "lineup.h"
-#include "parental/authorization_window.h"
-#include "parental/parental_lock_window.h"
 #include "receiver/channel_view.h"
 #include "simulator.h"
 #include "temp_folder.h"
@@ -27,6 +26,8 @@
 namespace velmora {
 namespace {
 
+using testing::child;
+
 using ui::Dialogs;
 
 const std::string kPassword = "dreambox";
@@ -46,24 +47,20 @@ protected:
         Dialogs::setModalHook({});
         simulator.start();
 
-        mainWindow = std::make_unique<MainWindow>(fake.platform);
-        parentalLockWindow =
-            new ParentalLockWindow(fake.platform, *mainWindow->channelLabel, mainWindow.get());
-        authorizationWindow = new AuthorizationWindow(fake.platform, *mainWindow->receiverPasswordEdit,
-                                                      *parentalLockWindow, mainWindow.get());
-        parentalLockWindow->setAuthorizationWindow(authorizationWindow);
-        mainWindow->attachWindows(
-            {nullptr, parentalLockWindow, authorizationWindow, nullptr, nullptr, nullptr});
-        mainWindow->receiverAddressEdit->setText(
-            QStringLiteral("127.0.0.1:%1").arg(simulator.receiverPort()));
-        mainWindow->receiverPasswordEdit->setText(QString::fromStdString(kPassword));
+        windows = std::make_unique<ProgramWindows>(fake.platform);
+        mainWindow = &windows->mainWindow;
+        parentalLockWindow = &windows->parentalLockWindow;
+        authorizationWindow = &windows->authorizationWindow;
+        child<QLineEdit>(*mainWindow, "receiverAddressEdit")
+            ->setText(QStringLiteral("127.0.0.1:%1").arg(simulator.receiverPort()));
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QString::fromStdString(kPassword));
         fake.platform.files.writeFile(exe + "lst.lck", ""); // as Connect leaves it
         Dialogs::clearShown();
     }
 
     void TearDown() override {
         Dialogs::setModalHook({});
-        mainWindow.reset();
+        windows.reset();
         simulator.stop();
     }
 
@@ -82,7 +79,8 @@ protected:
 
     // A document of the channel view completes: the channel-change handler runs.
     void documentComplete() {
-        Q_EMIT mainWindow->channelView->documentComplete(QStringLiteral("http://127.0.0.1/body"));
+        Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+            ->documentComplete(QStringLiteral("http://127.0.0.1/body"));
         QCoreApplication::processEvents();
     }
 
@@ -90,15 +88,15 @@ protected:
     void change(const std::string& name) {
         zap(name);
         documentComplete();
-        ASSERT_EQ(mainWindow->channelLabel->bytes(), "  " + name);
+        ASSERT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  " + name);
     }
 
     void addShownChannel() {
         Dialogs::setModalHook([&](QDialog& window) {
             if (&window != parentalLockWindow)
                 return;
-            parentalLockWindow->channelList->setCurrentRow(0);
-            parentalLockWindow->addButton->click();
+            child<QListWidget>(*parentalLockWindow, "channelList")->setCurrentRow(0);
+            child<QPushButton>(*parentalLockWindow, "addButton")->click();
         });
         mainWindow->openParentalLock();
     }
@@ -106,25 +104,26 @@ protected:
     void eraseList(const QString& typed) {
         Dialogs::setModalHook([&](QDialog& window) {
             if (&window == parentalLockWindow) {
-                parentalLockWindow->eraseButton->click();
+                child<QPushButton>(*parentalLockWindow, "eraseButton")->click();
             } else if (&window == authorizationWindow) {
-                authorizationWindow->passwordEdit->setText(typed);
+                child<QLineEdit>(*authorizationWindow, "passwordEdit")->setText(typed);
                 Dialogs::setNextAnswer(true);
-                authorizationWindow->okButton->click();
+                child<QPushButton>(*authorizationWindow, "okButton")->click();
             }
         });
         mainWindow->openParentalLock();
     }
 
     bool playing() const { return fake.processes.isRunning("vlc"); }
-    bool lockedShown() const { return !mainWindow->lockedLabel->isHidden(); }
+    bool lockedShown() const { return !child<QLabel>(*mainWindow, "lockedLabel")->isHidden(); }
     std::string lockFile() const { return fake.platform.files.readFile(exe + "lst.lck"); }
 
     testing::TempFolder dir;
     std::string exe;
     testing::FakePlatform fake;
     sim::Simulator simulator{sim::Options{}};
-    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<ProgramWindows> windows;
+    MainWindow* mainWindow = nullptr;
     ParentalLockWindow* parentalLockWindow = nullptr;
     AuthorizationWindow* authorizationWindow = nullptr;
 };
@@ -149,7 +148,7 @@ TEST_F(LockFlowTest, AddedChannelIsRefusedUntilTheListIsErased) {
     EXPECT_EQ(lockFile(), "  " + kFrench + "\r\n\r\n");
     eraseList(QString::fromStdString(kPassword));
     EXPECT_EQ(lockFile(), "");
-    EXPECT_EQ(parentalLockWindow->statusLabel->text(), QStringLiteral("Done"));
+    EXPECT_EQ(child<QLabel>(*parentalLockWindow, "statusLabel")->text(), QStringLiteral("Done"));
     EXPECT_TRUE(lockedShown()); // until the next change
 
     change(kFrench);

@@ -1,3 +1,4 @@
+#include "find_child.h"
 #include "parental/authorization_window.h"
 #include "parental/lock_list.h"
 #include "parental/parental_lock_window.h"
@@ -26,6 +27,8 @@ using namespace std::string_literals;
 
 namespace velmora {
 namespace {
+
+using testing::child;
 
 using ui::DialogKind;
 using ui::Dialogs;
@@ -93,8 +96,8 @@ protected:
     }
 
     void addSelectedChannel() {
-        parentalLockWindow.channelList->setCurrentRow(0);
-        parentalLockWindow.addButton->click();
+        child<QListWidget>(parentalLockWindow, "channelList")->setCurrentRow(0);
+        child<QPushButton>(parentalLockWindow, "addButton")->click();
     }
 
     // Opens the lock window, adds the channel the main label shows, closes.
@@ -106,11 +109,11 @@ protected:
     // Opens the lock window, presses "Erase List", types the password and
     // presses OK with the given answer queued for the confirmation.
     void erase(const QString& typed, bool answer, const std::function<void()>& afterOk = {}) {
-        openLockWindow([&] { parentalLockWindow.eraseButton->click(); },
+        openLockWindow([&] { child<QPushButton>(parentalLockWindow, "eraseButton")->click(); },
                        [&] {
-                           authorizationWindow.passwordEdit->setText(typed);
+                           child<QLineEdit>(authorizationWindow, "passwordEdit")->setText(typed);
                            Dialogs::setNextAnswer(answer);
-                           authorizationWindow.okButton->click();
+                           child<QPushButton>(authorizationWindow, "okButton")->click();
                            if (afterOk)
                                afterOk();
                        });
@@ -120,33 +123,34 @@ protected:
     testing::FakePlatform fake;
     ui::EffectLabel label;
     QLineEdit password;
-    ParentalLockWindow parentalLockWindow{fake.platform, label};
-    AuthorizationWindow authorizationWindow{fake.platform, password, parentalLockWindow};
+    ParentalLockWindow parentalLockWindow{fake.platform, [this] { return label.bytes(); }};
+    AuthorizationWindow authorizationWindow{fake.platform, [this] { return password.text(); },
+                                            parentalLockWindow};
     std::string path;
 };
 
 TEST_F(LockWindows, ShowingOffersTheChannelUnselectedAndCreatesAnEmptyList) {
-    parentalLockWindow.statusLabel->setText(QStringLiteral("Done"));
+    child<QLabel>(parentalLockWindow, "statusLabel")->setText(QStringLiteral("Done"));
     openLockWindow([&] {
         EXPECT_EQ(parentalLockWindow.windowTitle(), QStringLiteral("Parental Lock System"));
-        EXPECT_EQ(rowsOf(*parentalLockWindow.channelList), Rows{"  Das Erste"});
-        EXPECT_EQ(parentalLockWindow.channelList->item(0)->text(), QStringLiteral("  Das Erste"));
-        EXPECT_TRUE(parentalLockWindow.channelList->selectedItems().isEmpty());
-        EXPECT_TRUE(parentalLockWindow.statusLabel->text().isEmpty());
-        EXPECT_FALSE(parentalLockWindow.retrieveButton->isVisible());
-        EXPECT_FALSE(parentalLockWindow.m_emptyList->isVisible());
-        EXPECT_TRUE(parentalLockWindow.addButton->isVisible());
+        EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "channelList")), Rows{"  Das Erste"});
+        EXPECT_EQ(child<QListWidget>(parentalLockWindow, "channelList")->item(0)->text(),
+                  QStringLiteral("  Das Erste"));
+        EXPECT_TRUE(child<QListWidget>(parentalLockWindow, "channelList")->selectedItems().isEmpty());
+        EXPECT_TRUE(child<QLabel>(parentalLockWindow, "statusLabel")->text().isEmpty());
+        EXPECT_FALSE(child<QPushButton>(parentalLockWindow, "retrieveButton")->isVisible());
+        EXPECT_TRUE(child<QPushButton>(parentalLockWindow, "addButton")->isVisible());
     });
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(readBytes(path), "");
 }
 
 TEST_F(LockWindows, AddingWithoutASelectedRowAddsNothing) {
-    openLockWindow([&] { parentalLockWindow.addButton->click(); });
+    openLockWindow([&] { child<QPushButton>(parentalLockWindow, "addButton")->click(); });
     EXPECT_EQ(shown(), (std::vector<QString>{msg("modal: ParentalLockWindow"),
                                              msg("message: Error ! Database Not Found!")}));
     EXPECT_EQ(readBytes(path), "");
-    EXPECT_EQ(parentalLockWindow.storedList->count(), 0);
+    EXPECT_EQ(child<QListWidget>(parentalLockWindow, "storedList")->count(), 0);
 }
 
 // The entry is the label's bytes exactly as the receiver sent them, whatever
@@ -167,7 +171,7 @@ TEST_F(LockWindows, OneAdditionStoresTheLabelBytesAndAnEmptyLine) {
         EXPECT_EQ(shown(), std::vector<QString>{msg("modal: ParentalLockWindow")});
         EXPECT_EQ(readBytes(path), entry + "\r\n\r\n");
         EXPECT_EQ(std::filesystem::file_size(path), entry.size() + 4);
-        EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{entry, ""}));
+        EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "storedList")), (Rows{entry, ""}));
         const std::string lockText = lock_list::readLockText(fake.platform.files, path);
         EXPECT_TRUE(lock_list::isLocked(entry, lockText));
         EXPECT_FALSE(lock_list::isLocked("  ZDF", lockText));
@@ -180,21 +184,23 @@ TEST_F(LockWindows, TheSameChannelTwiceIsStoredTwice) {
         addSelectedChannel();
     });
     EXPECT_EQ(readBytes(path), "  Das Erste\r\n\r\n  Das Erste\r\n\r\n");
-    EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  Das Erste", "", "  Das Erste", ""}));
+    EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "storedList")),
+              (Rows{"  Das Erste", "", "  Das Erste", ""}));
 }
 
 // The stored list shows the list as it stood after this run's last addition,
 // not what the file holds when the window opens.
 TEST_F(LockWindows, ReopeningShowsTheLastAdditionOfTheRun) {
     writeBytes(path, "  Old\r\n\r\n");
-    openLockWindow([&] { EXPECT_EQ(parentalLockWindow.storedList->count(), 0); });
+    openLockWindow([&] { EXPECT_EQ(child<QListWidget>(parentalLockWindow, "storedList")->count(), 0); });
 
     addChannel("  A");
     writeBytes(path, "  X\r\n");
     label.setBytes("  B");
     openLockWindow([&] {
-        EXPECT_EQ(rowsOf(*parentalLockWindow.channelList), Rows{"  B"});
-        EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  Old", "", "  A", ""}));
+        EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "channelList")), Rows{"  B"});
+        EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "storedList")),
+                  (Rows{"  Old", "", "  A", ""}));
     });
 }
 
@@ -207,7 +213,7 @@ TEST_F(LockWindows, ListDeletedWhileOpenMakesAnAdditionDoNothing) {
     });
     EXPECT_EQ(shown(), std::vector<QString>{msg("modal: ParentalLockWindow")});
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  A", ""}));
+    EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "storedList")), (Rows{"  A", ""}));
 }
 
 TEST_F(LockWindows, AFailedWriteIsReportedAndTheStoredListKept) {
@@ -223,7 +229,7 @@ TEST_F(LockWindows, AFailedWriteIsReportedAndTheStoredListKept) {
     });
     EXPECT_EQ(shown(), (std::vector<QString>{msg("modal: ParentalLockWindow"),
                                              msg("message: Error ! Database Not Found!")}));
-    EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  A", ""}));
+    EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "storedList")), (Rows{"  A", ""}));
 }
 
 // When the empty list cannot be created the window still opens, reports the
@@ -241,22 +247,22 @@ TEST_F(LockWindows, ShowReportsAListThatCannotBeCreated) {
     EXPECT_EQ(Dialogs::shown()[1].kind, DialogKind::Error);
     EXPECT_TRUE(Dialogs::shown()[1].text.contains(QString::fromStdString(path)))
         << Dialogs::shown()[1].text.toStdString();
-    EXPECT_EQ(rowsOf(*parentalLockWindow.channelList), Rows{"  Das Erste"});
+    EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "channelList")), Rows{"  Das Erste"});
 }
 
 TEST_F(LockWindows, OkClosesAndEraseListLeadsToAuthorization) {
     bool authorizationShown = false;
     openLockWindow(
         [&] {
-            parentalLockWindow.eraseButton->click();
+            child<QPushButton>(parentalLockWindow, "eraseButton")->click();
             EXPECT_TRUE(parentalLockWindow.isVisible());
-            parentalLockWindow.okButton->click();
+            child<QPushButton>(parentalLockWindow, "okButton")->click();
             EXPECT_FALSE(parentalLockWindow.isVisible());
         },
         [&] {
             authorizationShown = authorizationWindow.isVisible();
             EXPECT_EQ(authorizationWindow.windowTitle(), QStringLiteral("Authorization"));
-            EXPECT_EQ(authorizationWindow.passwordEdit->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(child<QLineEdit>(authorizationWindow, "passwordEdit")->echoMode(), QLineEdit::Password);
         });
     EXPECT_TRUE(authorizationShown);
 }
@@ -290,7 +296,7 @@ TEST_F(LockWindows, PasswordCheck) {
         EXPECT_EQ(shown(), (std::vector<QString>{msg("modal: ParentalLockWindow"),
                                                  msg("modal: AuthorizationWindow"), outcome}));
         EXPECT_EQ(stillOpen, !c.accepted);
-        EXPECT_EQ(authorizationWindow.passwordEdit->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(child<QLineEdit>(authorizationWindow, "passwordEdit")->text(), QString::fromUtf8(c.typed));
         EXPECT_EQ(readBytes(path), "  A\r\n\r\n");
     }
 }
@@ -303,7 +309,8 @@ TEST_F(LockWindows, CancelKeepsTheListAndSaysSo) {
         EXPECT_TRUE(parentalLockWindow.isVisible());
     });
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(parentalLockWindow.statusLabel->text(), QStringLiteral("Operation Aborted By User!"));
+    EXPECT_EQ(child<QLabel>(parentalLockWindow, "statusLabel")->text(),
+              QStringLiteral("Operation Aborted By User!"));
     EXPECT_EQ(readBytes(path), "  A\r\n\r\n");
 }
 
@@ -313,15 +320,14 @@ TEST_F(LockWindows, YesEmptiesTheListButNotTheStoredList) {
     bool stillOpen = true;
     erase(QStringLiteral("Secret"), true, [&] { stillOpen = authorizationWindow.isVisible(); });
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(parentalLockWindow.statusLabel->text(), QStringLiteral("Done"));
+    EXPECT_EQ(child<QLabel>(parentalLockWindow, "statusLabel")->text(), QStringLiteral("Done"));
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
     EXPECT_FALSE(lock_list::isLocked("  A", lock_list::readLockText(fake.platform.files, path)));
-    EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), (Rows{"  A", "", "  B", ""}));
-    EXPECT_TRUE(parentalLockWindow.m_emptyList->toPlainText().isEmpty());
+    EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "storedList")), (Rows{"  A", "", "  B", ""}));
 
     // The next opening empties the status line.
-    openLockWindow([&] { EXPECT_TRUE(parentalLockWindow.statusLabel->text().isEmpty()); });
+    openLockWindow([&] { EXPECT_TRUE(child<QLabel>(parentalLockWindow, "statusLabel")->text().isEmpty()); });
 }
 
 TEST_F(LockWindows, AFailedEraseIsReportedAndLeavesTheWindowOpen) {
@@ -330,28 +336,29 @@ TEST_F(LockWindows, AFailedEraseIsReportedAndLeavesTheWindowOpen) {
         [&] {
             std::filesystem::remove(path);
             std::filesystem::create_directory(path); // cannot be written as a file
-            parentalLockWindow.eraseButton->click();
+            child<QPushButton>(parentalLockWindow, "eraseButton")->click();
         },
         [&] {
-            authorizationWindow.passwordEdit->setText(QStringLiteral("Secret"));
+            child<QLineEdit>(authorizationWindow, "passwordEdit")->setText(QStringLiteral("Secret"));
             Dialogs::setNextAnswer(true);
-            authorizationWindow.okButton->click();
+            child<QPushButton>(authorizationWindow, "okButton")->click();
             stillOpen = authorizationWindow.isVisible();
         });
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(Dialogs::shown().size(), 4u);
     EXPECT_EQ(Dialogs::shown()[2].text, QStringLiteral("Erase Data List ?! "));
     EXPECT_EQ(Dialogs::shown()[3].kind, DialogKind::Error);
-    EXPECT_NE(parentalLockWindow.statusLabel->text(), QStringLiteral("Done"));
+    EXPECT_NE(child<QLabel>(parentalLockWindow, "statusLabel")->text(), QStringLiteral("Done"));
 }
 
 TEST_F(LockWindows, TheTypedPasswordIsThereAtTheNextOpening) {
     erase(QStringLiteral("Secre"), true);
-    openLockWindow([&] { parentalLockWindow.eraseButton->click(); },
-                   [&] {
-                       EXPECT_EQ(authorizationWindow.passwordEdit->text(), QStringLiteral("Secre"));
-                       EXPECT_EQ(authorizationWindow.passwordEdit->echoMode(), QLineEdit::Password);
-                   });
+    openLockWindow(
+        [&] { child<QPushButton>(parentalLockWindow, "eraseButton")->click(); },
+        [&] {
+            EXPECT_EQ(child<QLineEdit>(authorizationWindow, "passwordEdit")->text(), QStringLiteral("Secre"));
+            EXPECT_EQ(child<QLineEdit>(authorizationWindow, "passwordEdit")->echoMode(), QLineEdit::Password);
+        });
 }
 
 // Lists the window never wrote: several megabytes, binary bytes, no line end.
@@ -385,11 +392,13 @@ TEST_F(LockWindows, LargeAndBinaryListsStayWhole) {
         const std::string after = readBytes(path);
         ASSERT_EQ(after.size(), c.content.size() + 9);
         EXPECT_TRUE(after == c.content + "  New\r\n\r\n");
-        EXPECT_EQ(rowsOf(*parentalLockWindow.storedList), lock_list::splitLines(after));
+        EXPECT_EQ(rowsOf(*child<QListWidget>(parentalLockWindow, "storedList")),
+                  lock_list::splitLines(after));
         // A row of megabytes is shown cut short (laying it out would stall
         // every repaint); its bytes stay whole.
-        for (int i = 0; i < parentalLockWindow.storedList->count(); ++i)
-            ASSERT_LE(parentalLockWindow.storedList->item(i)->text().size(), 1025) << "row " << i;
+        for (int i = 0; i < child<QListWidget>(parentalLockWindow, "storedList")->count(); ++i)
+            ASSERT_LE(child<QListWidget>(parentalLockWindow, "storedList")->item(i)->text().size(), 1025)
+                << "row " << i;
         const std::string lockText = lock_list::readLockText(fake.platform.files, path);
         EXPECT_TRUE(lock_list::isLocked(c.oldEntry, lockText));
         EXPECT_TRUE(lock_list::isLocked("  New", lockText));

@@ -89,8 +89,10 @@ TEST(LoadSettings, AppliesKeysInOrderAndStopsAtABadMode) {
         QObject::connect(&controls.vidMode, &QComboBox::currentIndexChanged, [&] { ++textChanges; });
         std::string failure;
         try {
-            velmora::loadSettings(path, controls.ip, controls.pass, controls.vidMode, controls.recMode,
-                                  controls.connectMode);
+            velmora::loadSettings(
+                path, controls.ip, controls.pass, controls.vidMode,
+                [&](int index) { controls.recMode.setItemIndex(index); },
+                [&](int index) { controls.connectMode.setItemIndex(index); });
         } catch (const velmora::ConvertFailure& f) {
             failure = f.what();
         }

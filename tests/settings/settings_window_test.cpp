@@ -1,5 +1,6 @@
 // The settings window: record folder sizes, the record-mode choices, saving both modes.
 #include "fake_platform.h"
+#include "find_child.h"
 #include "platform/files.h"
 #include "settings/record_folder.h"
 #include "settings/settings_file.h"
@@ -26,6 +27,7 @@
 #include <functional>
 
 using velmora::SettingsWindow;
+using velmora::testing::child;
 using velmora::testing::FakePlatform;
 using velmora::testing::readBytes;
 using velmora::testing::TempFolder;
@@ -81,24 +83,29 @@ TEST_F(SettingsWindowTest, StartsWithItsCaptionsAndNothingSelected) {
     SettingsWindow settingsWindow(fake.platform);
     EXPECT_EQ(settingsWindow.windowTitle(), QStringLiteral("settings"));
     EXPECT_EQ(settingsWindow.size(), QSize(628, 263));
-    EXPECT_EQ(settingsWindow.optionsGroup->title(), QStringLiteral("MAIN OPTIONS:"));
-    EXPECT_EQ(settingsWindow.recordFolderGroup->title(), QStringLiteral("Current Record Folder  Size :"));
-    EXPECT_EQ(settingsWindow.recordModeGroup->title(), QStringLiteral("File Options :"));
-    EXPECT_EQ(settingsWindow.connectModeGroup->title(), QStringLiteral("DB Mode :"));
+    EXPECT_EQ(child<QGroupBox>(settingsWindow, "optionsGroup")->title(), QStringLiteral("MAIN OPTIONS:"));
+    EXPECT_EQ(child<QGroupBox>(settingsWindow, "recordFolderGroup")->title(),
+              QStringLiteral("Current Record Folder  Size :"));
+    EXPECT_EQ(child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->title(),
+              QStringLiteral("File Options :"));
+    EXPECT_EQ(child<velmora::ui::RadioGroup>(settingsWindow, "connectModeGroup")->title(),
+              QStringLiteral("DB Mode :"));
     const QStringList rec = {QStringLiteral("Record && Play On Air File Localy"),
                              QStringLiteral("Silent Record"), QStringLiteral("Record && Convert Instant")};
-    ASSERT_EQ(settingsWindow.recordModeGroup->count(), 3);
+    ASSERT_EQ(child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->count(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(settingsWindow.recordModeGroup->itemText(i), rec[i]);
-    EXPECT_EQ(settingsWindow.connectModeGroup->itemText(0), QStringLiteral("Manual Connect DB Device"));
-    EXPECT_EQ(settingsWindow.connectModeGroup->itemText(1), QStringLiteral("Auto Connect DB Device"));
-    EXPECT_EQ(settingsWindow.recordModeGroup->itemIndex(), -1);
-    EXPECT_EQ(settingsWindow.connectModeGroup->itemIndex(), -1);
-    EXPECT_EQ(settingsWindow.saveButton->text(), QStringLiteral("Save Settings>>"));
-    EXPECT_EQ(settingsWindow.topLevelSizeLabel->text(), QStringLiteral("sLabel1"));
-    EXPECT_EQ(settingsWindow.recursiveSizeLabel->text(), QStringLiteral("sLabel2"));
+        EXPECT_EQ(child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->itemText(i), rec[i]);
+    EXPECT_EQ(child<velmora::ui::RadioGroup>(settingsWindow, "connectModeGroup")->itemText(0),
+              QStringLiteral("Manual Connect DB Device"));
+    EXPECT_EQ(child<velmora::ui::RadioGroup>(settingsWindow, "connectModeGroup")->itemText(1),
+              QStringLiteral("Auto Connect DB Device"));
+    EXPECT_EQ(child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->itemIndex(), -1);
+    EXPECT_EQ(child<velmora::ui::RadioGroup>(settingsWindow, "connectModeGroup")->itemIndex(), -1);
+    EXPECT_EQ(child<QPushButton>(settingsWindow, "saveButton")->text(), QStringLiteral("Save Settings>>"));
+    EXPECT_EQ(child<QLabel>(settingsWindow, "topLevelSizeLabel")->text(), QStringLiteral("sLabel1"));
+    EXPECT_EQ(child<QLabel>(settingsWindow, "recursiveSizeLabel")->text(), QStringLiteral("sLabel2"));
     EXPECT_FALSE(settingsWindow.recorderInstalled().has_value());
-    EXPECT_TRUE(settingsWindow.recordModeGroup->button(0)->isEnabled())
+    EXPECT_TRUE(child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->button(0)->isEnabled())
         << "choices are disabled only when shown";
     EXPECT_EQ(settingsWindow.settingsFile(), folder.path() + "config.ini");
 }
@@ -147,8 +154,8 @@ TEST_F(SettingsWindowTest, FolderSizesInMegabytes) {
             makeFile(name, size);
         SettingsWindow settingsWindow(fake.platform);
         showModal(settingsWindow);
-        EXPECT_EQ(settingsWindow.topLevelSizeLabel->text(), c.direct) << c.what;
-        EXPECT_EQ(settingsWindow.recursiveSizeLabel->text(), c.all) << c.what;
+        EXPECT_EQ(child<QLabel>(settingsWindow, "topLevelSizeLabel")->text(), c.direct) << c.what;
+        EXPECT_EQ(child<QLabel>(settingsWindow, "recursiveSizeLabel")->text(), c.all) << c.what;
     }
 }
 
@@ -157,10 +164,10 @@ TEST_F(SettingsWindowTest, SizesUseTheLocaleDecimalSeparatorAndRefreshAtEachShow
     makeFile("Record/a.ts", 1572864);
     SettingsWindow settingsWindow(fake.platform);
     showModal(settingsWindow);
-    EXPECT_EQ(settingsWindow.topLevelSizeLabel->text(), QStringLiteral("1,5 MBytes"));
+    EXPECT_EQ(child<QLabel>(settingsWindow, "topLevelSizeLabel")->text(), QStringLiteral("1,5 MBytes"));
     makeFile("Record/sub/b.ts", 1048576);
     showModal(settingsWindow);
-    EXPECT_EQ(settingsWindow.recursiveSizeLabel->text(), QStringLiteral("2,5 MBytes"));
+    EXPECT_EQ(child<QLabel>(settingsWindow, "recursiveSizeLabel")->text(), QStringLiteral("2,5 MBytes"));
 }
 
 TEST(GeneralFloatText, FifteenDigitsAndTheExponentForm) {
@@ -189,43 +196,45 @@ TEST_F(SettingsWindowTest, RecordModeChoicesFollowTheWgetFlag) {
         SettingsWindow settingsWindow(fake.platform);
         settingsWindow.setRecorderInstalled(true);
         showModal(settingsWindow, [](SettingsWindow& f) {
-            EXPECT_TRUE(f.recordModeGroup->isEnabled());
-            EXPECT_TRUE(f.recordModeGroup->button(0)->isEnabled());
-            EXPECT_TRUE(f.recordModeGroup->button(1)->isEnabled());
-            EXPECT_FALSE(f.recordModeGroup->button(2)->isEnabled());
-            EXPECT_TRUE(f.connectModeGroup->isEnabled());
+            EXPECT_TRUE(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->isEnabled());
+            EXPECT_TRUE(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(0)->isEnabled());
+            EXPECT_TRUE(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(1)->isEnabled());
+            EXPECT_FALSE(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(2)->isEnabled());
+            EXPECT_TRUE(child<velmora::ui::RadioGroup>(f, "connectModeGroup")->isEnabled());
         });
     }
     {
         SettingsWindow settingsWindow(fake.platform);
         settingsWindow.setRecorderInstalled(false);
-        settingsWindow.recordModeGroup->setItemIndex(1);
+        child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->setItemIndex(1);
         showModal(settingsWindow, [](SettingsWindow& f) {
-            EXPECT_FALSE(f.recordModeGroup->isEnabled());
+            EXPECT_FALSE(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->isEnabled());
             for (int i = 0; i < 3; ++i)
-                EXPECT_FALSE(f.recordModeGroup->button(i)->isEnabled()) << i;
-            f.recordModeGroup->button(0)->click();
-            EXPECT_EQ(f.recordModeGroup->itemIndex(), 1) << "a disabled group takes no click";
-            EXPECT_TRUE(f.connectModeGroup->isEnabled());
+                EXPECT_FALSE(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(i)->isEnabled())
+                    << i;
+            child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(0)->click();
+            EXPECT_EQ(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->itemIndex(), 1)
+                << "a disabled group takes no click";
+            EXPECT_TRUE(child<velmora::ui::RadioGroup>(f, "connectModeGroup")->isEnabled());
         });
         // Once disabled, the group stays so, even when the flag changes.
         settingsWindow.setRecorderInstalled(true);
         showModal(settingsWindow);
-        EXPECT_FALSE(settingsWindow.recordModeGroup->isEnabled());
+        EXPECT_FALSE(child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->isEnabled());
     }
 }
 
 TEST_F(SettingsWindowTest, StoredThirdChoiceShowsButCannotBeChosenAgain) {
     SettingsWindow settingsWindow(fake.platform);
     settingsWindow.setRecorderInstalled(true);
-    settingsWindow.recordModeGroup->setItemIndex(2);
+    child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->setItemIndex(2);
     showModal(settingsWindow, [](SettingsWindow& f) {
-        EXPECT_EQ(f.recordModeGroup->itemIndex(), 2);
-        EXPECT_TRUE(f.recordModeGroup->button(2)->isChecked());
-        f.recordModeGroup->button(0)->click();
-        EXPECT_EQ(f.recordModeGroup->itemIndex(), 0);
-        f.recordModeGroup->button(2)->click();
-        EXPECT_EQ(f.recordModeGroup->itemIndex(), 0);
+        EXPECT_EQ(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->itemIndex(), 2);
+        EXPECT_TRUE(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(2)->isChecked());
+        child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(0)->click();
+        EXPECT_EQ(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->itemIndex(), 0);
+        child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(2)->click();
+        EXPECT_EQ(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->itemIndex(), 0);
     });
 }
 
@@ -234,27 +243,27 @@ TEST_F(SettingsWindowTest, FocusEnteringTheRecordGroupWithoutWget) {
     settingsWindow.setRecorderInstalled(false);
     settingsWindow.show();
     QApplication::setActiveWindow(&settingsWindow);
-    settingsWindow.saveButton->setFocus();
+    child<QPushButton>(settingsWindow, "saveButton")->setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), settingsWindow.saveButton);
+    ASSERT_EQ(QApplication::focusWidget(), child<QPushButton>(settingsWindow, "saveButton"));
     // Enabled again by hand, to let the focus in as it could before the first showing.
-    settingsWindow.recordModeGroup->setEnabled(true);
-    settingsWindow.recordModeGroup->button(0)->setFocus();
+    child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->setEnabled(true);
+    child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->button(0)->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(Dialogs::shown().size(), 1u);
     EXPECT_EQ(Dialogs::shown()[0].kind, DialogKind::Message);
     EXPECT_EQ(Dialogs::shown()[0].text, QStringLiteral("WGET MODLUE NOT Installed!"));
-    EXPECT_FALSE(settingsWindow.recordModeGroup->isEnabled());
+    EXPECT_FALSE(child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->isEnabled());
 
     // With wget the focus comes and goes freely.
     Dialogs::clearShown();
     settingsWindow.setRecorderInstalled(true);
-    settingsWindow.recordModeGroup->setEnabled(true);
-    settingsWindow.saveButton->setFocus();
-    settingsWindow.recordModeGroup->button(1)->setFocus();
+    child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->setEnabled(true);
+    child<QPushButton>(settingsWindow, "saveButton")->setFocus();
+    child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->button(1)->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(Dialogs::shown().empty());
-    EXPECT_TRUE(settingsWindow.recordModeGroup->isEnabled());
+    EXPECT_TRUE(child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->isEnabled());
     settingsWindow.hide();
 }
 
@@ -268,9 +277,9 @@ TEST_F(SettingsWindowTest, EveryCloseSavesBothModes) {
         "[Settings]\r\nIP=192.168.0.3\r\nPass=pw\r\nVidMode=Normal\r\nRec Mode=-1\r\nConnect Mode=-1\r\n");
     // "Save Settings>>" saves and closes.
     showModal(settingsWindow, [](SettingsWindow& f) {
-        f.recordModeGroup->button(1)->click();
-        f.connectModeGroup->button(1)->click();
-        f.saveButton->click();
+        child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(1)->click();
+        child<velmora::ui::RadioGroup>(f, "connectModeGroup")->button(1)->click();
+        child<QPushButton>(f, "saveButton")->click();
         EXPECT_FALSE(f.isVisible());
     });
     EXPECT_EQ(
@@ -283,9 +292,11 @@ TEST_F(SettingsWindowTest, EveryCloseSavesBothModes) {
     QLineEdit ip, pass;
     QComboBox mode;
     mode.setEditable(true);
-    velmora::loadSettings(config(), ip, pass, mode, *next.recordModeGroup, *next.connectModeGroup);
-    EXPECT_EQ(next.recordModeGroup->itemIndex(), 1);
-    EXPECT_EQ(next.connectModeGroup->itemIndex(), 1);
+    velmora::loadSettings(
+        config(), ip, pass, mode, [&](int index) { next.setRecordMode(index); },
+        [&](int index) { next.setConnectMode(index); });
+    EXPECT_EQ(next.recordMode(), 1);
+    EXPECT_EQ(next.connectMode(), 1);
 }
 
 TEST_F(SettingsWindowTest, AFirstRunFileIsCreatedForItsOwnerOnly) {
@@ -307,8 +318,8 @@ TEST_F(SettingsWindowTest, AFailedSaveIsReportedAndTheWindowStillCloses) {
     velmora::testing::VelmoraWarnings warnings;
     SettingsWindow settingsWindow(fake.platform);
     showModal(settingsWindow, [&](SettingsWindow& f) {
-        f.recordModeGroup->button(1)->click();
-        f.saveButton->click();
+        child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(1)->click();
+        child<QPushButton>(f, "saveButton")->click();
         EXPECT_TRUE(f.isVisible()) << "the save failed: the button's handler stops before closing";
         ASSERT_EQ(errors().size(), 1u);
         EXPECT_EQ(errors()[0], message);

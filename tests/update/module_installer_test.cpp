@@ -1,3 +1,4 @@
+#include "find_child.h"
 #include "update_fixture.h"
 
 #include "ui/effect_label.h"
@@ -35,13 +36,15 @@ protected:
     void download() {
         auto work = moduleInstallerWindow.httpClient().onWork;
         moduleInstallerWindow.httpClient().onWork = [this, work](http::WorkMode mode, std::int64_t count) {
-            lockedDuringDownload = !moduleInstallerWindow.downloadButton->isEnabled() &&
-                                   !moduleInstallerWindow.moduleCombo->isEnabled() &&
-                                   moduleInstallerWindow.downloadButton->text() == QStringLiteral("Busy...");
+            lockedDuringDownload =
+                !child<QPushButton>(moduleInstallerWindow, "downloadButton")->isEnabled() &&
+                !child<QComboBox>(moduleInstallerWindow, "moduleCombo")->isEnabled() &&
+                child<QPushButton>(moduleInstallerWindow, "downloadButton")->text() ==
+                    QStringLiteral("Busy...");
             if (work)
                 work(mode, count);
         };
-        moduleInstallerWindow.downloadButton->click();
+        child<QPushButton>(moduleInstallerWindow, "downloadButton")->click();
     }
     std::vector<std::string> restarts() const { return fake.launcher.instances; }
 
@@ -66,29 +69,30 @@ TEST_F(ModuleInstaller, OffersTheRecorderOnlyWhenItAloneIsMissing) {
     };
     for (const Case& c : cases) {
         showWith(c.player, c.wgetInstalled);
-        EXPECT_EQ(moduleInstallerWindow.moduleCombo->currentText(), QString::fromLatin1(c.module))
+        EXPECT_EQ(child<QComboBox>(moduleInstallerWindow, "moduleCombo")->currentText(),
+                  QString::fromLatin1(c.module))
             << c.player << c.wgetInstalled;
-        EXPECT_EQ(moduleInstallerWindow.m_downloadAddress->text().toStdString(), server.base() + c.path);
-        EXPECT_TRUE(moduleInstallerWindow.downloadButton->isEnabled());
+        EXPECT_EQ(moduleInstallerWindow.downloadAddress().toStdString(), server.base() + c.path);
+        EXPECT_TRUE(child<QPushButton>(moduleInstallerWindow, "downloadButton")->isEnabled());
     }
 }
 
 TEST_F(ModuleInstaller, TheModuleBoxChoosesTheAddressAndOtherTextKeepsIt) {
     showWith(true, "True");
-    moduleInstallerWindow.moduleCombo->setCurrentText(QStringLiteral("WGET"));
-    EXPECT_EQ(moduleInstallerWindow.m_downloadAddress->text().toStdString(), server.base() + kWgetPath);
-    moduleInstallerWindow.moduleCombo->setCurrentText(QStringLiteral("vlc player"));
-    EXPECT_EQ(moduleInstallerWindow.m_downloadAddress->text().toStdString(), server.base() + kWgetPath);
-    EXPECT_TRUE(moduleInstallerWindow.downloadButton->isEnabled());
-    moduleInstallerWindow.moduleCombo->setCurrentIndex(0);
-    EXPECT_EQ(moduleInstallerWindow.m_downloadAddress->text().toStdString(), server.base() + kVlcPath);
+    child<QComboBox>(moduleInstallerWindow, "moduleCombo")->setCurrentText(QStringLiteral("WGET"));
+    EXPECT_EQ(moduleInstallerWindow.downloadAddress().toStdString(), server.base() + kWgetPath);
+    child<QComboBox>(moduleInstallerWindow, "moduleCombo")->setCurrentText(QStringLiteral("vlc player"));
+    EXPECT_EQ(moduleInstallerWindow.downloadAddress().toStdString(), server.base() + kWgetPath);
+    EXPECT_TRUE(child<QPushButton>(moduleInstallerWindow, "downloadButton")->isEnabled());
+    child<QComboBox>(moduleInstallerWindow, "moduleCombo")->setCurrentIndex(0);
+    EXPECT_EQ(moduleInstallerWindow.downloadAddress().toStdString(), server.base() + kVlcPath);
 }
 
 TEST_F(ModuleInstaller, WithoutAnUpdateServerThereIsNothingToDownload) {
     configure("", "");
     showWith(false, "True");
-    EXPECT_TRUE(moduleInstallerWindow.m_downloadAddress->text().isEmpty());
-    EXPECT_FALSE(moduleInstallerWindow.downloadButton->isEnabled());
+    EXPECT_TRUE(moduleInstallerWindow.downloadAddress().isEmpty());
+    EXPECT_FALSE(child<QPushButton>(moduleInstallerWindow, "downloadButton")->isEnabled());
 }
 
 class ThrowingLibrary : public PlayerLibrary {
@@ -102,11 +106,13 @@ public:
 
 TEST_F(ModuleInstaller, CheckShowsTheLibraryVersionOrWhyNot) {
     fake.playerLibrary.value = "3.0.18";
-    moduleInstallerWindow.checkVersionButton->click();
-    EXPECT_EQ(moduleInstallerWindow.libraryVersionLabel->text(), QStringLiteral("Lib version: 3.0.18"));
+    child<QPushButton>(moduleInstallerWindow, "checkVersionButton")->click();
+    EXPECT_EQ(child<ui::EffectLabel>(moduleInstallerWindow, "libraryVersionLabel")->text(),
+              QStringLiteral("Lib version: 3.0.18"));
     fake.playerLibrary.value = "";
-    moduleInstallerWindow.checkVersionButton->click();
-    EXPECT_EQ(moduleInstallerWindow.libraryVersionLabel->text(), QStringLiteral("Lib version: Not Found "));
+    child<QPushButton>(moduleInstallerWindow, "checkVersionButton")->click();
+    EXPECT_EQ(child<ui::EffectLabel>(moduleInstallerWindow, "libraryVersionLabel")->text(),
+              QStringLiteral("Lib version: Not Found "));
 
     const std::pair<std::function<void()>, const char*> failures[] = {
         {[] { throw IoFailure("Access denied"); }, "IO error : Access denied"},
@@ -120,8 +126,8 @@ TEST_F(ModuleInstaller, CheckShowsTheLibraryVersionOrWhyNot) {
         Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
                           library,      fake.clock,          fake.sound,     fake.desktopBackground};
         ModuleInstallerWindow window(platform);
-        window.checkVersionButton->click();
-        EXPECT_EQ(window.libraryVersionLabel->text(), QString::fromLatin1(text));
+        child<QPushButton>(window, "checkVersionButton")->click();
+        EXPECT_EQ(child<ui::EffectLabel>(window, "libraryVersionLabel")->text(), QString::fromLatin1(text));
         EXPECT_TRUE(ui::Dialogs::shown().empty());
     }
 }
@@ -150,7 +156,7 @@ TEST_F(ModuleInstaller, AVerifiedInstallerIsSavedOpenedOnRequestAndTheProgramRes
         download();
 
         EXPECT_TRUE(lockedDuringDownload);
-        EXPECT_TRUE(moduleInstallerWindow.playerLogoImage->isVisible());
+        EXPECT_TRUE(child<QLabel>(moduleInstallerWindow, "playerLogoImage")->isVisible());
         EXPECT_EQ(read(exe + c.file), kInstaller);
         EXPECT_FALSE(exists(exe + c.file + ".part"));
         ASSERT_EQ(ui::Dialogs::shown().size(), 2u);
@@ -162,12 +168,14 @@ TEST_F(ModuleInstaller, AVerifiedInstallerIsSavedOpenedOnRequestAndTheProgramRes
         EXPECT_EQ(fake.launcher.opened, std::vector<std::string>{exe + c.file});
         EXPECT_EQ(events, std::vector<std::string>{"end"});
         EXPECT_EQ(restarts(), std::vector<std::string>{fake.folders.exeFile});
-        EXPECT_EQ(moduleInstallerWindow.statusBar->panelText(0), QStringLiteral("Download Complete!"));
-        EXPECT_EQ(moduleInstallerWindow.progressGauge->position(),
-                  moduleInstallerWindow.progressGauge->maximum());
-        EXPECT_TRUE(moduleInstallerWindow.downloadButton->isEnabled());
-        EXPECT_EQ(moduleInstallerWindow.downloadButton->text(), QStringLiteral("Download>>"));
-        EXPECT_TRUE(moduleInstallerWindow.moduleCombo->isEnabled());
+        EXPECT_EQ(child<ui::PanelStatusBar>(moduleInstallerWindow, "statusBar")->panelText(0),
+                  QStringLiteral("Download Complete!"));
+        EXPECT_EQ(child<ui::Gauge>(moduleInstallerWindow, "progressGauge")->position(),
+                  child<ui::Gauge>(moduleInstallerWindow, "progressGauge")->maximum());
+        EXPECT_TRUE(child<QPushButton>(moduleInstallerWindow, "downloadButton")->isEnabled());
+        EXPECT_EQ(child<QPushButton>(moduleInstallerWindow, "downloadButton")->text(),
+                  QStringLiteral("Download>>"));
+        EXPECT_TRUE(child<QComboBox>(moduleInstallerWindow, "moduleCombo")->isEnabled());
     }
 }
 
@@ -186,7 +194,7 @@ TEST_F(ModuleInstaller, CancelStillRestartsButOpensNothing) {
 TEST_F(ModuleInstaller, AnotherModuleTextSavesAndOpensNothingButRestarts) {
     serveSigned(kVlcPath, kInstaller);
     showWith(false, "True");
-    moduleInstallerWindow.moduleCombo->setCurrentText(QStringLiteral("vlc-1.0.5"));
+    child<QComboBox>(moduleInstallerWindow, "moduleCombo")->setCurrentText(QStringLiteral("vlc-1.0.5"));
     ui::Dialogs::setNextAnswer(true);
     download();
     EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe"));
@@ -236,9 +244,10 @@ TEST_F(ModuleInstaller, AnInstallerThatFailsItsChecksIsNeitherSavedNorOpened) {
         EXPECT_TRUE(fake.launcher.opened.empty());
         EXPECT_TRUE(restarts().empty());
         EXPECT_TRUE(events.empty());
-        EXPECT_TRUE(moduleInstallerWindow.downloadButton->isEnabled());
-        EXPECT_TRUE(moduleInstallerWindow.moduleCombo->isEnabled());
-        EXPECT_EQ(moduleInstallerWindow.downloadButton->text(), QStringLiteral("Download>>"));
+        EXPECT_TRUE(child<QPushButton>(moduleInstallerWindow, "downloadButton")->isEnabled());
+        EXPECT_TRUE(child<QComboBox>(moduleInstallerWindow, "moduleCombo")->isEnabled());
+        EXPECT_EQ(child<QPushButton>(moduleInstallerWindow, "downloadButton")->text(),
+                  QStringLiteral("Download>>"));
     }
 }
 
@@ -257,7 +266,7 @@ TEST_F(ModuleInstaller, AStalledDownloadCanBeAbandonedByClosingTheWindow) {
     EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe"));
     EXPECT_FALSE(exists(exe + "vlc-1.0.5-win32.exe.part"));
     EXPECT_TRUE(restarts().empty());
-    EXPECT_TRUE(moduleInstallerWindow.moduleCombo->isEnabled());
+    EXPECT_TRUE(child<QComboBox>(moduleInstallerWindow, "moduleCombo")->isEnabled());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "find_child.h"
 #include "update_fixture.h"
 
 #include "ui/gauge.h"
@@ -64,11 +65,12 @@ protected:
         auto work = programUpdateWindow.httpClient().onWork;
         programUpdateWindow.httpClient().onWork = [&, work](http::WorkMode mode, std::int64_t count) {
             buttonEnabledDuringDownload =
-                buttonEnabledDuringDownload || programUpdateWindow.downloadButton->isEnabled();
+                buttonEnabledDuringDownload ||
+                child<QPushButton>(programUpdateWindow, "downloadButton")->isEnabled();
             if (work)
                 work(mode, count);
         };
-        programUpdateWindow.downloadButton->click();
+        child<QPushButton>(programUpdateWindow, "downloadButton")->click();
     }
     void expectNothingReplaced(const char* why) {
         SCOPED_TRACE(why);
@@ -103,9 +105,10 @@ TEST_F(Replacement, AVerifiedDownloadTakesTheProgramsPlaceAndRestartsIt) {
         EXPECT_EQ(mainWindowClosed, 1);
         EXPECT_FALSE(programUpdateWindow.isVisible());
         EXPECT_FALSE(buttonEnabledDuringDownload);
-        EXPECT_EQ(programUpdateWindow.statusBar->panelText(0), QStringLiteral("Download Complete"));
-        EXPECT_EQ(programUpdateWindow.progressGauge->position(),
-                  programUpdateWindow.progressGauge->maximum());
+        EXPECT_EQ(child<ui::PanelStatusBar>(programUpdateWindow, "statusBar")->panelText(0),
+                  QStringLiteral("Download Complete"));
+        EXPECT_EQ(child<ui::Gauge>(programUpdateWindow, "progressGauge")->position(),
+                  child<ui::Gauge>(programUpdateWindow, "progressGauge")->maximum());
     }
 }
 
@@ -172,7 +175,7 @@ TEST_F(Replacement, FailuresReplaceNothingSayWhyAndLeaveTheWindowUsable) {
         const auto errors = shownOf(ui::DialogKind::Error);
         ASSERT_EQ(errors.size(), 1u) << c.name;
         EXPECT_TRUE(errors[0].text.contains(QString::fromLatin1(c.message))) << errors[0].text.toStdString();
-        EXPECT_TRUE(programUpdateWindow.downloadButton->isEnabled()) << c.name;
+        EXPECT_TRUE(child<QPushButton>(programUpdateWindow, "downloadButton")->isEnabled()) << c.name;
         EXPECT_TRUE(programUpdateWindow.isVisible()) << c.name;
     }
 }
@@ -186,7 +189,7 @@ TEST_F(Replacement, AFolderThatCannotTakeTheDownloadChangesNothing) {
     EXPECT_EQ(read(program()), "old program");
     EXPECT_TRUE(fake.launcher.instances.empty());
     EXPECT_EQ(shownOf(ui::DialogKind::Error).size(), 1u);
-    EXPECT_TRUE(programUpdateWindow.downloadButton->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(programUpdateWindow, "downloadButton")->isEnabled());
 }
 
 TEST_F(Replacement, AProgramThatCannotBeWrittenIsPutBackAsItWas) {
@@ -235,7 +238,7 @@ TEST_F(Replacement, AStalledDownloadKeepsTheWindowResponsiveAndClosingItAbandons
     bool buttonEnabled = true;
     QTimer::singleShot(600, &programUpdateWindow, [&] {
         ranDuringDownload = programUpdateWindow.downloading();
-        buttonEnabled = programUpdateWindow.downloadButton->isEnabled();
+        buttonEnabled = child<QPushButton>(programUpdateWindow, "downloadButton")->isEnabled();
         programUpdateWindow.close();
     });
     download(programUpdateWindow);
@@ -244,7 +247,7 @@ TEST_F(Replacement, AStalledDownloadKeepsTheWindowResponsiveAndClosingItAbandons
     EXPECT_FALSE(programUpdateWindow.isVisible());
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     expectNothingReplaced("stalled");
-    EXPECT_TRUE(programUpdateWindow.downloadButton->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(programUpdateWindow, "downloadButton")->isEnabled());
 }
 
 } // namespace

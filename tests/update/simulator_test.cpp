@@ -1,6 +1,7 @@
 // The update check, the replacement and the module installer against the
 // receiver simulator's update server: the real peer with its own key and files.
 
+#include "find_child.h"
 #include "update_fixture.h"
 
 #include "update/module_installer_window.h"
@@ -81,8 +82,8 @@ TEST_F(WithSimulator, ANewVersionIsOfferedDownloadedAndPutInPlace) {
     start({QStringLiteral("--update-version"), QStringLiteral("v3.0 Build 21042010\n")});
     QString features;
     ui::Dialogs::setModalHook([&](QDialog&) {
-        features = programUpdateWindow.featuresText->toPlainText();
-        programUpdateWindow.downloadButton->click();
+        features = child<QPlainTextEdit>(programUpdateWindow, "featuresText")->toPlainText();
+        child<QPushButton>(programUpdateWindow, "downloadButton")->click();
     });
     check();
     EXPECT_EQ(fake.sound.played, 1);
@@ -112,7 +113,7 @@ TEST_F(WithSimulator, FaultsOfTheServerReplaceNothing) {
                QString::fromLatin1(fault)});
         ProgramUpdateWindow window(fake.platform);
         window.setCloseMainWindow([this] { ++mainWindowClosed; });
-        ui::Dialogs::setModalHook([&](QDialog&) { window.downloadButton->click(); });
+        ui::Dialogs::setModalHook([&](QDialog&) { child<QPushButton>(window, "downloadButton")->click(); });
         offer(window, "v3.0 Build 21042010");
         EXPECT_EQ(read(exe + kProgram), "old program");
         EXPECT_FALSE(exists(exe + kProgram + ".bak"));
@@ -130,9 +131,9 @@ TEST_F(WithSimulator, TheModuleInstallerFetchesAVerifiedInstallerAndRestarts) {
     moduleInstallerWindow.setEndProgram([&] { ended = true; });
     fake.launcher.onPath = {"vlc"};
     moduleInstallerWindow.show();
-    ASSERT_EQ(moduleInstallerWindow.moduleCombo->currentText(), QStringLiteral("WGET"));
+    ASSERT_EQ(child<QComboBox>(moduleInstallerWindow, "moduleCombo")->currentText(), QStringLiteral("WGET"));
     ui::Dialogs::setNextAnswer(true);
-    moduleInstallerWindow.downloadButton->click();
+    child<QPushButton>(moduleInstallerWindow, "downloadButton")->click();
     EXPECT_EQ(read(exe + "wget-1.11.4-1-setup.exe").substr(0, 30), "MZ recorder installer stand-in");
     EXPECT_EQ(fake.launcher.opened, std::vector<std::string>{exe + "wget-1.11.4-1-setup.exe"});
     EXPECT_TRUE(ended);

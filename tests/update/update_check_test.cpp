@@ -1,3 +1,4 @@
+#include "find_child.h"
 #include "update_fixture.h"
 
 #include "update/chime.h"
@@ -33,7 +34,7 @@ TEST_F(UpdateCheck, TheSameVersionPlaysNothingAndShowsNothing) {
     run();
     EXPECT_EQ(fake.sound.played, 0);
     EXPECT_TRUE(ui::Dialogs::shown().empty());
-    EXPECT_EQ(programUpdateWindow.serverVersionLabel->text(), kCurrent);
+    EXPECT_EQ(child<QLabel>(programUpdateWindow, "serverVersionLabel")->text(), kCurrent);
     EXPECT_EQ(server.paths(), std::vector<std::string>{kFolder + "version.vrs"});
 }
 
@@ -53,7 +54,8 @@ TEST_F(UpdateCheck, AnyDifferenceOffersTheUpdateWithChimeAndFeatures) {
         server.answer(kFolder + "features.fts", "Faster start\r\nNew channels");
         ProgramUpdateWindow window(fake.platform);
         QString memoWhileShown;
-        ui::Dialogs::setModalHook([&](QDialog&) { memoWhileShown = window.featuresText->toPlainText(); });
+        ui::Dialogs::setModalHook(
+            [&](QDialog&) { memoWhileShown = child<QPlainTextEdit>(window, "featuresText")->toPlainText(); });
         offer(window);
 
         EXPECT_EQ(fake.sound.played, 1);
@@ -71,7 +73,7 @@ TEST_F(UpdateCheck, FeatureTextIsShownInTheArabicCodePage) {
     // "Salam" in Arabic letters, then a line with bytes that differ from Latin-1.
     server.answer(kFolder + "features.fts", "\xD3\xE1\xC7\xE3\r\n\x80\x81\xFF");
     run();
-    EXPECT_EQ(programUpdateWindow.featuresText->toPlainText(),
+    EXPECT_EQ(child<QPlainTextEdit>(programUpdateWindow, "featuresText")->toPlainText(),
               QString::fromUtf16(u"\u0633\u0644\u0627\u0645\n\u20AC\u067E\u06D2\n"));
 }
 
@@ -85,7 +87,7 @@ TEST_F(UpdateCheck, FeatureTextOfAnyBytesIsShownWholeAndVersionOfAnyBytesIsKept)
     run();
     EXPECT_EQ(programUpdateWindow.serverVersion(), bigVersion);
     EXPECT_EQ(fake.sound.played, 1);
-    const QString features = programUpdateWindow.featuresText->toPlainText();
+    const QString features = child<QPlainTextEdit>(programUpdateWindow, "featuresText")->toPlainText();
     // One character per byte (CR LF pairs become one line break), then the closing line break.
     EXPECT_EQ(features.size(), 2 * 256 + 1);
     EXPECT_EQ(features.at(0xC7), QChar(0x0627));
@@ -101,7 +103,7 @@ TEST_F(UpdateCheck, TheWindowOpensWithAnEmptyFeatureTextWhenTheFeaturesCannotBeF
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, QStringLiteral("HTTP/1.1 404 Not Found."));
     EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
-    EXPECT_TRUE(programUpdateWindow.featuresText->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QPlainTextEdit>(programUpdateWindow, "featuresText")->toPlainText().isEmpty());
 }
 
 TEST_F(UpdateCheck, ClosingTheWindowAbandonsFeaturesThatDoNotArrive) {
@@ -117,7 +119,7 @@ TEST_F(UpdateCheck, ClosingTheWindowAbandonsFeaturesThatDoNotArrive) {
     EXPECT_TRUE(closedWhileWaiting);
     EXPECT_EQ(shownOf(ui::DialogKind::Modal).size(), 1u);
     EXPECT_TRUE(shownOf(ui::DialogKind::Error).empty());
-    EXPECT_TRUE(programUpdateWindow.featuresText->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QPlainTextEdit>(programUpdateWindow, "featuresText")->toPlainText().isEmpty());
 }
 
 TEST_F(UpdateCheck, AFailedVersionRequestSaysErrorAndOffersNothing) {
@@ -169,7 +171,7 @@ TEST_F(UpdateCheck, ReturnsWhatItFoundAndShowsNothing) {
         EXPECT_EQ(result.failure, c.failure);
         EXPECT_EQ(fake.sound.played, 0);
         EXPECT_TRUE(ui::Dialogs::shown().empty());
-        EXPECT_EQ(programUpdateWindow.serverVersionLabel->text(),
+        EXPECT_EQ(child<QLabel>(programUpdateWindow, "serverVersionLabel")->text(),
                   QStringLiteral("-----------------------------"));
     }
 }
