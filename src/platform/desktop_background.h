@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace velmora {
 
@@ -33,5 +34,11 @@ public:
     // Stops a request still running; no report comes after this returns.
     virtual void cancel() = 0;
 };
+
+// The video output line of the player's Desktop profile on this system: the
+// player's own wallpaper output where it has one; elsewhere the line as the
+// Normal profile has it (inactive), since a player told to use an output it
+// lacks shows no picture at all, and DesktopBackground moves its window.
+std::string_view desktopProfileOutputLine();
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "playback/player_profile.h"
 
+#include "platform/desktop_background.h"
 #include "platform/embedded_file.h"
 #include "platform/failure.h"
 
@@ -59,7 +60,7 @@ std::string withDesktopOutput(std::string_view templateText) {
     std::string text(templateText);
     const auto at = text.find(wallpaperOutput);
     if (at != std::string::npos)
-        text.replace(at + 1, wallpaperOutput.size() - 2, kDesktopOutputLine);
+        text.replace(at + 1, wallpaperOutput.size() - 2, desktopProfileOutputLine());
     return text;
 }
 

@@ -19,17 +19,6 @@ std::optional<ProfileMode> profileModeFor(const std::string& videoMode);
 // The profile as it is written: Windows-1252, CR LF after every line.
 const std::string& profileBytes(ProfileMode mode);
 
-// The Desktop profile's video output line. The player's DirectX wallpaper
-// output exists only on Windows, and a player elsewhere that is told to use
-// it shows no picture at all: there the line stays inactive, as in the Normal
-// profile, and the program itself makes the video window the desktop
-// background.
-#if defined(_WIN32)
-inline constexpr std::string_view kDesktopOutputLine = "vout=vout_directx";
-#else
-inline constexpr std::string_view kDesktopOutputLine = "#vout=";
-#endif
-
 // The profile file in the player profile folder (which ends with '/').
 std::string profilePath(const std::string& profileFolder);
 

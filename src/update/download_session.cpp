@@ -10,10 +10,22 @@ DownloadSession::DownloadSession(ui::Gauge& gauge, ui::PanelStatusBar& statusBar
     : m_antiFreeze([] { QCoreApplication::processEvents(); })
     , m_progress(gauge, statusBar, clock, m_antiFreeze, std::move(completionText)) {
     m_client.onWorkBegin = [this](http::WorkMode mode, std::int64_t announced) {
-        m_progress.workBegin(mode, announced);
+        onDownloadBegin(mode, announced);
     };
-    m_client.onWork = [this](http::WorkMode mode, std::int64_t count) { m_progress.work(mode, count); };
-    m_client.onWorkEnd = [this](http::WorkMode mode) { m_progress.workEnd(mode); };
+    m_client.onWork = [this](http::WorkMode mode, std::int64_t count) { onDownloadProgress(mode, count); };
+    m_client.onWorkEnd = [this](http::WorkMode mode) { onDownloadEnd(mode); };
+}
+
+void DownloadSession::onDownloadBegin(http::WorkMode mode, std::int64_t announced) {
+    m_progress.workBegin(mode, announced);
+}
+
+void DownloadSession::onDownloadProgress(http::WorkMode mode, std::int64_t count) {
+    m_progress.work(mode, count);
+}
+
+void DownloadSession::onDownloadEnd(http::WorkMode mode) {
+    m_progress.workEnd(mode);
 }
 
 bool DownloadSession::fetch(const std::function<void(http::Client&)>& request) {

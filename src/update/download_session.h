@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace velmora {
@@ -40,6 +41,11 @@ public:
     void abandon();
 
 private:
+    // The client's work notifications, which the gauge and the status bar follow.
+    void onDownloadBegin(http::WorkMode mode, std::int64_t announced);
+    void onDownloadProgress(http::WorkMode mode, std::int64_t count);
+    void onDownloadEnd(http::WorkMode mode);
+
     http::Client m_client;
     http::AntiFreeze m_antiFreeze;
     DownloadProgress m_progress;

@@ -315,13 +315,11 @@ TEST(PlayerProfile, DesktopTemplate) {
     const auto sections = sectionsOf(lines);
     EXPECT_EQ(namesOf(sections), all);
 
-    // The DirectX wallpaper output exists only on Windows; elsewhere a player
-    // told to use it would show no picture, so the line stays as in Normal.
-#if defined(_WIN32)
-    const std::map<std::size_t, std::string> desktopOutput = {{90, "vout=vout_directx"}};
-#else
-    const std::map<std::size_t, std::string> desktopOutput = {};
-#endif
+    // The video output line is this system's (see the platform tests); where
+    // it is the Normal profile's inactive line, it is no change.
+    std::map<std::size_t, std::string> desktopOutput;
+    if (desktopProfileOutputLine() != "#vout=")
+        desktopOutput[90] = std::string(desktopProfileOutputLine());
     std::map<std::size_t, std::string> changed = {
         {14, "volume=468"},
         {180, "clock-synchro=0"},

@@ -431,3 +431,12 @@ void X11DesktopBackground::cancel() {
 }
 
 } // namespace velmora::linuxos
+
+namespace velmora {
+
+std::string_view desktopProfileOutputLine() {
+    // VLC on Linux has no wallpaper output.
+    return "#vout=";
+}
+
+} // namespace velmora

@@ -7,3 +7,11 @@ void WindowsDesktopBackground::start(std::uint32_t, Report report) {
 }
 
 } // namespace velmora::windowsos
+
+namespace velmora {
+
+std::string_view desktopProfileOutputLine() {
+    return "vout=vout_directx";
+}
+
+} // namespace velmora
