@@ -40,7 +40,9 @@ std::string playlistPath(const std::string& tempFolder) {
 }
 
 std::string livePlayerParameters(const std::string& tempFolder) {
-    return std::string(kPlayerInterface) + program_files::playlist(tempFolder);
+    // Never a bare "lst.m3u": the player would read whatever file of that
+    // name lies in the folder it runs in.
+    return std::string(kPlayerInterface) + playlistPath(tempFolder);
 }
 
 std::string recordingPlayerParameters(const std::string& recordingName) {

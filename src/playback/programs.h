@@ -30,7 +30,8 @@ inline constexpr const char* kPlayerInterface = "-I dummy ";
 // IoFailure, as a write there would.
 std::string playlistPath(const std::string& tempFolder);
 // "-I dummy " + temp folder + "lst.m3u": the live stream playlist. The temp
-// folder ends with a separator and is not quoted.
+// folder ends with a separator and is not quoted; without one, throws as
+// playlistPath does.
 std::string livePlayerParameters(const std::string& tempFolder);
 // "-I dummy Record/" + recording name: a recording that is being written,
 // relative to the exe folder.

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -193,6 +194,30 @@ TEST_F(ChannelChangeTest, APlayerThatDidNotStartAndAFailedRequestAreSaidOnStanda
     EXPECT_TRUE(warnings.messages[0].startsWith(expected)) << warnings.messages[0].toStdString();
     EXPECT_GT(warnings.messages[0].size(), expected.size());
     EXPECT_FALSE(warnings.messages[0].contains(QStringLiteral("dreambox")));
+}
+
+// Without a temp folder that is safe to use there is no playlist of ours: the
+// player must not be handed a bare "lst.m3u", which it would look for in the
+// folder it runs in (that may be /tmp, holding somebody else's playlist).
+// Both ways a player starts fail as a write there would, and nothing starts.
+TEST_F(ChannelChangeTest, NoSafeTempFolderStartsNoPlayer) {
+    const QString ourFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(exe)));
+    write(exe + "lst.m3u", "http://127.0.0.1:9/not-ours\r\n");
+    fake.folders.temp.clear();
+    mainWindow->prepareFolders();
+
+    complete();
+    QCoreApplication::processEvents();
+    ui::guarded([this] { mainWindow->playCurrentChannel(); });
+    QDir::setCurrent(ourFolder);
+
+    EXPECT_TRUE(fake.launcher.launches.empty());
+    EXPECT_FALSE(fake.processes.isRunning("vlc"));
+    const std::vector<ShownDialog> errors = dialogs(DialogKind::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    for (const ShownDialog& error : errors)
+        EXPECT_TRUE(error.text.contains(QStringLiteral("lst.m3u"))) << error.text.toStdString();
 }
 
 TEST_F(ChannelChangeTest, MissingLockListStopsBeforeAnyPlayerIsEnded) {
