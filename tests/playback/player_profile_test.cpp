@@ -1,4 +1,5 @@
 // The player profile written at start-up: both templates, their layout and bytes.
+#include "platform/desktop_background.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "playback/player_profile.h"
@@ -318,8 +319,8 @@ TEST(PlayerProfile, DesktopTemplate) {
     // The video output line is this system's (see the platform tests); where
     // it is the Normal profile's inactive line, it is no change.
     std::map<std::size_t, std::string> desktopOutput;
-    if (desktopProfileOutputLine() != "#vout=")
-        desktopOutput[90] = std::string(desktopProfileOutputLine());
+    if (velmora::desktopProfileOutputLine() != "#vout=")
+        desktopOutput[90] = std::string(velmora::desktopProfileOutputLine());
     std::map<std::size_t, std::string> changed = {
         {14, "volume=468"},
         {180, "clock-synchro=0"},
