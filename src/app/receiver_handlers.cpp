@@ -3,7 +3,7 @@
 // current channel. The link does the work; these show it.
 #include "app/main_window.h"
 
-#include "parental/parental_lock_window.h"
+#include "platform/failure.h"
 #include "receiver/channel_view.h"
 #include "receiver/guide_line.h"
 #include "settings/settings_window.h"
@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -93,6 +92,11 @@ void MainWindow::connectToReceiver() {
     try {
         m_link.connect();
         statusBar->setPanelText(1, channelLabel->text());
+    } catch (const IoFailure& failure) {
+        // The box does not say why; the playlist could not be written.
+        qCWarning(lcVelmora).noquote() << QStringLiteral("The playlist could not be written: %1")
+                                              .arg(QString::fromLocal8Bit(failure.what()));
+        ui::Dialogs::message(QString::fromLatin1(kConnectFailed));
     } catch (const std::exception&) {
         ui::Dialogs::message(QString::fromLatin1(kConnectFailed));
     }

@@ -2,6 +2,7 @@
 #include "find_child.h"
 #include "form_fixture.h"
 #include "gui_wait.h"
+#include "velmora_warnings.h"
 #include "web_server.h"
 
 #include "receiver/channel_view.h"
@@ -171,10 +172,19 @@ TEST_F(ConnectTest, NoSafeTempFolderIsReportedAsAFailedWrite) {
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(exe)));
     fake.folders.temp.clear();
     mainWindow->prepareFolders();
+    VelmoraWarnings warnings;
     mainWindow->connectToReceiver();
     QDir::setCurrent(ourFolder);
     ASSERT_EQ(dialogs(DialogKind::Message).size(), 1u);
     EXPECT_EQ(ui::Dialogs::shown().at(0).text, QStringLiteral("CONNECT YOUR DB"));
+    // The box does not say why; standard error does.
+    ASSERT_EQ(warnings.messages.size(), 1u);
+    EXPECT_TRUE(warnings.messages[0].startsWith(
+        QStringLiteral("The playlist could not be written: Cannot create file")))
+        << warnings.messages[0].toStdString();
+    EXPECT_TRUE(
+        warnings.messages[0].contains(QStringLiteral("no temporary folder that only this user can enter")))
+        << warnings.messages[0].toStdString();
     EXPECT_EQ(box.count("/version"), 0);
     EXPECT_FALSE(exists(exe + "lst.m3u"));
     EXPECT_FALSE(exists(temp + "lst.m3u"));

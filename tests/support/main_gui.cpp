@@ -1,3 +1,4 @@
+#include "report_file.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     velmora::ui::Dialogs::setTestMode(true);
     ::testing::InitGoogleTest(&argc, argv);
+    velmora::testing::giveEachRunItsOwnReport(argv[0]);
     return RUN_ALL_TESTS();
 }
