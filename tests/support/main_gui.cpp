@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     velmora::ui::Dialogs::setTestMode(true);
+    velmora::testing::giveEachRunItsOwnReport(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    velmora::testing::giveEachRunItsOwnReport(argv[0]);
     return RUN_ALL_TESTS();
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    velmora::testing::giveEachRunItsOwnReport(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    velmora::testing::giveEachRunItsOwnReport(argv[0]);
     return RUN_ALL_TESTS();
 }

@@ -12,15 +12,20 @@
 
 namespace velmora::testing {
 
-inline void giveEachRunItsOwnReport(const char* programPath) {
+// Called before InitGoogleTest, which sets up the report from the flag.
+inline void giveEachRunItsOwnReport(int argc, char** argv) {
     const std::string output = GTEST_FLAG_GET(output);
     if (output.rfind("xml:", 0) != 0 || (output.back() != '/' && output.back() != '\\'))
         return;
-    std::string program = programPath ? programPath : "tests";
+    std::string program = argc > 0 ? argv[0] : "tests";
     program = program.substr(program.find_last_of("/\\") + 1);
     if (program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0)
         program.resize(program.size() - 4);
-    std::string cases = GTEST_FLAG_GET(filter);
+    std::string cases = "all";
+    const std::string filterFlag = "--gtest_filter=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string argument = argv[i]; argument.rfind(filterFlag, 0) == 0)
+            cases = argument.substr(filterFlag.size());
     for (char& c : cases)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
             c = '_';
