@@ -84,8 +84,9 @@ TEST_F(ConnectTest, TheHiddenIdleViewReleasesItsPageOnceLoaded) {
         child<QLineEdit>(*window, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
         QWebEnginePage* page = child<QWebEngineView>(*window, "idleView")->page();
         child<QWebEngineView>(*window, "idleView")->load(idle);
-        if (loadedFirst)
+        if (loadedFirst) {
             ASSERT_TRUE(waitFor([&] { return page->renderProcessPid() > 0 && !page->isLoading(); }));
+        }
 
         window->connectToReceiver();
 

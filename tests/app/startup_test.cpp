@@ -324,8 +324,9 @@ TEST_F(Startup, ActivationHandlerRunsOncePerRun) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return count(DialogKind::Message, QStringLiteral("CONNECT YOUR DB")) > 0; }, 10000))
             << dialogs();
-        if (again == Again::WhileTheHandlerRuns)
+        if (again == Again::WhileTheHandlerRuns) {
             EXPECT_TRUE(inHandler);
+        }
         modalWindowCloses();
         QTest::qWait(50);
 
