@@ -349,11 +349,18 @@ TEST(DesktopBackground, AStateThePlayerTakesAwayIsAskedForAgain) {
         ::usleep(25000);
     }
     ASSERT_TRUE(dropped) << "the player took below away";
+    // Asked again, the window manager puts back the state, then the stacking;
+    // the focus goes back after that.
     bool below = false;
     for (int i = 0; i < 400 && !below; ++i) {
         const auto state = session.stateOf(window);
-        below = std::find(state.begin(), state.end(), "_NET_WM_STATE_BELOW") != state.end();
-        ::usleep(25000);
+        const auto stacking = property32(d, session.root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+        below = std::find(state.begin(), state.end(), "_NET_WM_STATE_BELOW") != state.end() &&
+                !stacking.empty() && stacking.front() == window &&
+                property32(d, session.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW) !=
+                    std::vector<unsigned long>{window};
+        if (!below)
+            ::usleep(25000);
     }
     EXPECT_TRUE(below);
     expectBackground(session, window);
