@@ -42,6 +42,10 @@ public:
     virtual void createFile(const std::string& path, const std::string& bytes) = 0;
     // Append; throws IoFailure on failure.
     virtual void appendFile(const std::string& path, const std::string& bytes) = 0;
+    // Lets everybody who may read the file run it as a program (on systems
+    // that run a file by its name alone there is nothing to do). False when
+    // the file cannot be changed.
+    virtual bool makeExecutable(const std::string& path) = 0;
     // Replace the content with a new file that only its owner can read and
     // write (for files that hold a password, in folders other users share),
     // put in place in one step: nobody else's file at that name is ever

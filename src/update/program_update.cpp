@@ -6,7 +6,7 @@
 #include "update/signed_download.h"
 #include "update/update_server.h"
 
-#include <QFile>
+#include <QString>
 
 namespace velmora::update {
 
@@ -16,12 +16,6 @@ QString lineBreaksAsLf(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
-}
-
-void makeExecutable(const std::string& path) {
-    const QString file = QString::fromStdString(path);
-    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
-                                    QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }
 
 std::string backupPath(const std::string& exeFolder) {
@@ -50,7 +44,7 @@ void installNewProgram(Files& files, const std::string& exeFolder) {
         throw Failure("The new version could not be put in place in " + exeFolder +
                       "; the program was left as it was");
     }
-    makeExecutable(program);
+    files.makeExecutable(program);
     if (files.fileExists(backup))
         files.removeFile(backup);
 }

@@ -41,6 +41,7 @@ public:
     void writeFile(const std::string& p, const std::string& b) override { m_real.writeFile(p, b); }
     void createFile(const std::string& p, const std::string& b) override { m_real.createFile(p, b); }
     void appendFile(const std::string& p, const std::string& b) override { m_real.appendFile(p, b); }
+    bool makeExecutable(const std::string& p) override { return m_real.makeExecutable(p); }
 
 private:
     Files& m_real;

@@ -204,6 +204,13 @@ void LinuxFiles::createFile(const std::string& path, const std::string& bytes) {
     writeWithFlags(path, bytes, O_TRUNC, "Cannot create file");
 }
 
+bool LinuxFiles::makeExecutable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH) == 0;
+}
+
 void LinuxFiles::appendFile(const std::string& path, const std::string& bytes) {
     writeWithFlags(path, bytes, O_APPEND);
 }

@@ -86,6 +86,11 @@ bool WindowsFiles::renameFile(const std::string& from, const std::string& to) {
     return ::MoveFileA(from.c_str(), to.c_str()) != 0;
 }
 
+bool WindowsFiles::makeExecutable(const std::string& path) {
+    // A program runs by its name; there is no mark to set, only a file to find.
+    return fileExists(path);
+}
+
 bool WindowsFiles::copyFile(const std::string& from, const std::string& to) {
     return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }

@@ -34,6 +34,7 @@ public:
     void writeFile(const std::string& path, const std::string& bytes) override;
     void createFile(const std::string& path, const std::string& bytes) override;
     void appendFile(const std::string& path, const std::string& bytes) override;
+    bool makeExecutable(const std::string& path) override;
     void writePrivateFile(const std::string& path, const std::string& bytes) override;
 };
 

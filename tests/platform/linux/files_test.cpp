@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ios>
 #include <sys/stat.h>
 
 namespace velmora {
@@ -114,6 +115,22 @@ TEST_F(FilesTest, ListFolderGivesEveryEntryWithKindAndSize) {
     // Without the trailing '/' too.
     EXPECT_EQ(files.listFolder(at("sub")).size(), 2u);
     EXPECT_TRUE(files.listFolder(at("missing")).empty());
+}
+
+TEST_F(FilesTest, MakeExecutableAddsRunningForAllAndKeepsTheRest) {
+    struct Case {
+        mode_t before;
+        mode_t after;
+    };
+    for (const Case& c : {Case{0600, 0711}, Case{0640, 0751}, Case{0755, 0755}, Case{04600, 04711}}) {
+        files.writeFile(at("program"), "#!/bin/sh\n");
+        ASSERT_EQ(::chmod(at("program").c_str(), c.before), 0);
+        EXPECT_TRUE(files.makeExecutable(at("program")));
+        struct stat st {};
+        ASSERT_EQ(::stat(at("program").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << c.before;
+    }
+    EXPECT_FALSE(files.makeExecutable(at("missing")));
 }
 
 } // namespace

@@ -123,5 +123,12 @@ TEST_F(FilesTest, APrivateFileReplacesTheTargetAndOnlyItsOwnerMayOpenIt) {
     EXPECT_THROW(files.writePrivateFile(at("no\\such\\folder"), "x"), IoFailure);
 }
 
+TEST_F(FilesTest, MakeExecutableHasNothingToMarkButNeedsTheFile) {
+    files.writeFile(at("program.exe"), "MZ");
+    EXPECT_TRUE(files.makeExecutable(at("program.exe")));
+    EXPECT_EQ(files.readFile(at("program.exe")), "MZ");
+    EXPECT_FALSE(files.makeExecutable(at("missing.exe")));
+}
+
 } // namespace
 } // namespace velmora
