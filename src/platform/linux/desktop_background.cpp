@@ -71,14 +71,14 @@ private:
 
 struct Atoms {
     Atom supportingWmCheck, supported, clientList, activeWindow, wmState, fullscreen, below, sticky,
-        skipTaskbar, skipPager, wmDesktop;
+        skipTaskbar, skipPager, wmDesktop, clientListStacking;
 
     explicit Atoms(Display* d) {
         const char* names[] = {
             "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",       "_NET_CLIENT_LIST",
             "_NET_ACTIVE_WINDOW",       "_NET_WM_STATE",        "_NET_WM_STATE_FULLSCREEN",
             "_NET_WM_STATE_BELOW",      "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-            "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP"};
+            "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP",      "_NET_CLIENT_LIST_STACKING"};
         Atom atoms[std::size(names)] = {};
         XInternAtoms(d, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
         supportingWmCheck = atoms[0];
@@ -92,6 +92,7 @@ struct Atoms {
         skipTaskbar = atoms[8];
         skipPager = atoms[9];
         wmDesktop = atoms[10];
+        clientListStacking = atoms[11];
     }
 };
 
@@ -337,6 +338,13 @@ void makeBackground(std::uint32_t pid, X11DesktopBackground::Bounds bounds, int 
         for (auto it = focusHistory.rbegin(); it != focusHistory.rend(); ++it)
             if (*it != player)
                 return *it;
+        // No other window had the focus yet (a busy window manager may not
+        // have given it before the player's window came): the topmost other
+        // window takes it.
+        const auto stacking = property32(d, root, atoms.clientListStacking, XA_WINDOW);
+        for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+            if (*it != player)
+                return Window(*it);
         return Window(None);
     };
     const auto giveFocusBack = [&](Window active) {
