@@ -179,19 +179,29 @@ TEST(CommandLine, WindowClassIsTheDesktopEntrysWindowClass) {
                      {"XDG_CONFIG_HOME", scratch.path() + "config"},
                      {"TMPDIR", scratch.path() + "tmp"}});
     const std::string env = "DISPLAY=" + display + " ";
-    // The match points into the listing, which must outlive it.
-    std::string tree;
-    std::smatch window;
+    // Our window among any others of the program on this display (another
+    // test may run the program on it at the same time): the one of our process.
+    std::string windowId;
+    std::string titleVersion;
     pollUntil(
         [&] {
-            tree = commandOutput(env + "xwininfo -root -tree 2>/dev/null");
-            return std::regex_search(tree, window,
-                                     std::regex("(0x[0-9a-f]+) \"DreamBox Velmora Player[^\"]*( v[^\"]*)\""));
+            const std::string tree = commandOutput(env + "xwininfo -root -tree 2>/dev/null");
+            const std::regex titled("(0x[0-9a-f]+) \"DreamBox Velmora Player[^\"]*( v[^\"]*)\"");
+            for (std::sregex_iterator it(tree.begin(), tree.end(), titled), end; it != end; ++it) {
+                const std::string id = (*it)[1].str();
+                if (commandOutput(env + "xprop -id " + id + " _NET_WM_PID") ==
+                    "_NET_WM_PID(CARDINAL) = " + std::to_string(program.pid()) + "\n") {
+                    windowId = id;
+                    titleVersion = (*it)[2].str();
+                    return true;
+                }
+            }
+            return false;
         },
         60s, 100ms);
-    ASSERT_FALSE(window.empty()) << readBytes(scratch.path() + "program.err");
+    ASSERT_FALSE(windowId.empty()) << readBytes(scratch.path() + "program.err");
 
-    const std::string windowClass = commandOutput(env + "xprop -id " + window[1].str() + " WM_CLASS");
+    const std::string windowClass = commandOutput(env + "xprop -id " + windowId + " WM_CLASS");
     EXPECT_EQ(windowClass, "WM_CLASS(STRING) = \"velmora-player\", \"velmora-player\"\n");
 
     std::smatch entry;
@@ -199,7 +209,7 @@ TEST(CommandLine, WindowClassIsTheDesktopEntrysWindowClass) {
     ASSERT_TRUE(std::regex_search(desktopEntry, entry, std::regex("\nStartupWMClass=([^\n]*)\n")));
     EXPECT_EQ(windowClass, "WM_CLASS(STRING) = \"" + entry[1].str() + "\", \"" + entry[1].str() + "\"\n");
 
-    EXPECT_EQ(runWithoutDisplay({"--version"}).out, "Velmora Player" + window[2].str() + "\n");
+    EXPECT_EQ(runWithoutDisplay({"--version"}).out, "Velmora Player" + titleVersion + "\n");
 
     ::kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.waitExit(30s), 0) << readBytes(scratch.path() + "program.err");
