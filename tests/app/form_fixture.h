@@ -3,11 +3,11 @@
 // The program's windows, wired as the program wires them, on fake platform services (real
 // files in a temporary exe folder, recorded launches, a scripted process list).
 
-#include "app/program_windows.h"
 #include "fake_platform.h"
 #include "find_child.h"
 #include "temp_folder.h"
 #include "ui/dialogs.h"
+#include "windows_under_test.h"
 
 #include <QDir>
 
@@ -20,7 +20,7 @@ namespace velmora::testing {
 using ui::DialogKind;
 using ui::ShownDialog;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, public WindowsUnderTest {
 protected:
     void SetUp() override {
         exe = m_dir.path();
@@ -32,31 +32,13 @@ protected:
         fake.launcher.processes = &fake.processes;
         ui::Dialogs::clearShown();
         ui::Dialogs::setModalHook({});
-        windows = std::make_unique<ProgramWindows>(fake.platform);
-        mainWindow = &windows->mainWindow;
-        moduleInstallerWindow = &windows->moduleInstallerWindow;
-        parentalLockWindow = &windows->parentalLockWindow;
-        authorizationWindow = &windows->authorizationWindow;
-        settingsWindow = &windows->settingsWindow;
-        programUpdateWindow = &windows->programUpdateWindow;
-        aboutWindow = &windows->aboutWindow;
+        openWindows(fake.platform);
         ui::Dialogs::clearShown();
     }
 
     void TearDown() override {
         ui::Dialogs::setModalHook({});
         destroyWindows();
-    }
-
-    void destroyWindows() {
-        windows.reset();
-        mainWindow = nullptr;
-        moduleInstallerWindow = nullptr;
-        parentalLockWindow = nullptr;
-        authorizationWindow = nullptr;
-        settingsWindow = nullptr;
-        programUpdateWindow = nullptr;
-        aboutWindow = nullptr;
     }
 
     std::string read(const std::string& path) const { return systemPlatform().files.readFile(path); }
@@ -82,15 +64,6 @@ protected:
     std::string exe;
     std::string temp;
     FakePlatform fake;
-    // The program's windows; the pointers name them while they exist.
-    std::unique_ptr<ProgramWindows> windows;
-    MainWindow* mainWindow = nullptr;
-    ModuleInstallerWindow* moduleInstallerWindow = nullptr;
-    ParentalLockWindow* parentalLockWindow = nullptr;
-    AuthorizationWindow* authorizationWindow = nullptr;
-    SettingsWindow* settingsWindow = nullptr;
-    ProgramUpdateWindow* programUpdateWindow = nullptr;
-    AboutWindow* aboutWindow = nullptr;
 };
 
 } // namespace velmora::testing

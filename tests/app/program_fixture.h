@@ -3,11 +3,11 @@
 // The program's windows on fake platform services, wired as the program entry
 // wires them, in a scratch exe folder of their own.
 
-#include "app/program_windows.h"
 #include "fake_platform.h"
 #include "platform/ini.h"
 #include "temp_folder.h"
 #include "ui/dialogs.h"
+#include "windows_under_test.h"
 
 #include <QLineEdit>
 
@@ -21,21 +21,11 @@
 
 namespace velmora::testing {
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ::testing::Test, public WindowsUnderTest {
 public:
     TempFolder scratch;
     FakePlatform fake;
     std::string exe;
-
-    // The program's windows; the pointers name them while they exist.
-    std::unique_ptr<ProgramWindows> windows;
-    MainWindow* mainWindow = nullptr;
-    ModuleInstallerWindow* moduleInstallerWindow = nullptr;
-    ParentalLockWindow* parentalLockWindow = nullptr;
-    AuthorizationWindow* authorizationWindow = nullptr;
-    SettingsWindow* settingsWindow = nullptr;
-    ProgramUpdateWindow* programUpdateWindow = nullptr;
-    AboutWindow* aboutWindow = nullptr;
 
     ProgramTest() {
         exe = scratch.path();
@@ -55,17 +45,6 @@ public:
         destroyWindows();
     }
 
-    void destroyWindows() {
-        windows.reset();
-        mainWindow = nullptr;
-        moduleInstallerWindow = nullptr;
-        parentalLockWindow = nullptr;
-        authorizationWindow = nullptr;
-        settingsWindow = nullptr;
-        programUpdateWindow = nullptr;
-        aboutWindow = nullptr;
-    }
-
     std::string iniPath() const { return exe + "config.ini"; }
 
     // A config.ini with these keys of the section "Settings".
@@ -78,17 +57,7 @@ public:
     }
 
     // The windows in the program's order; the main window's creation handler runs first.
-    void createWindows() {
-        destroyWindows();
-        windows = std::make_unique<ProgramWindows>(fake.platform);
-        mainWindow = &windows->mainWindow;
-        moduleInstallerWindow = &windows->moduleInstallerWindow;
-        parentalLockWindow = &windows->parentalLockWindow;
-        authorizationWindow = &windows->authorizationWindow;
-        settingsWindow = &windows->settingsWindow;
-        programUpdateWindow = &windows->programUpdateWindow;
-        aboutWindow = &windows->aboutWindow;
-    }
+    void createWindows() { openWindows(fake.platform); }
 
     // The show and activation handlers, entered as the window's events enter them.
     void show() {

@@ -6,7 +6,6 @@
 // joins the list, the reaper takes it out), so "how many players run" is
 // exact whatever else runs on the machine.
 
-#include "app/program_windows.h"
 #include "fake_platform.h"
 #include "find_child.h"
 #include "gui_wait.h"
@@ -16,6 +15,7 @@
 #include "temp_folder.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
+#include "windows_under_test.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -36,7 +36,7 @@
 
 namespace velmora::testing {
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public ::testing::Test, public WindowsUnderTest {
 protected:
     static constexpr const char* kProgramBytes = "#!/bin/sh\n# the running program\n";
     static constexpr const char* kLockList = "  News Channel\r\n";
@@ -47,15 +47,6 @@ protected:
     std::string exe;
     std::unique_ptr<sim::Simulator> sim;
 
-    // The program's windows; the pointers name them while they exist.
-    std::unique_ptr<ProgramWindows> windows;
-    MainWindow* mainWindow = nullptr;
-    ModuleInstallerWindow* moduleInstallerWindow = nullptr;
-    ParentalLockWindow* parentalLockWindow = nullptr;
-    AuthorizationWindow* authorizationWindow = nullptr;
-    SettingsWindow* settingsWindow = nullptr;
-    ProgramUpdateWindow* programUpdateWindow = nullptr;
-    AboutWindow* aboutWindow = nullptr;
     int documents = 0; // completed documents of the channel view, counted after the handler ran
 
     FaultTest() {
@@ -104,27 +95,8 @@ protected:
         }
     }
 
-    void destroyWindows() {
-        windows.reset();
-        mainWindow = nullptr;
-        moduleInstallerWindow = nullptr;
-        parentalLockWindow = nullptr;
-        authorizationWindow = nullptr;
-        settingsWindow = nullptr;
-        programUpdateWindow = nullptr;
-        aboutWindow = nullptr;
-    }
-
     void createWindows() {
-        destroyWindows();
-        windows = std::make_unique<ProgramWindows>(fake.platform);
-        mainWindow = &windows->mainWindow;
-        moduleInstallerWindow = &windows->moduleInstallerWindow;
-        parentalLockWindow = &windows->parentalLockWindow;
-        authorizationWindow = &windows->authorizationWindow;
-        settingsWindow = &windows->settingsWindow;
-        programUpdateWindow = &windows->programUpdateWindow;
-        aboutWindow = &windows->aboutWindow;
+        openWindows(fake.platform);
         QObject::connect(child<ChannelView>(*mainWindow, "channelView"), &ChannelView::documentComplete,
                          [this] { ++documents; });
     }
