@@ -2,6 +2,7 @@
 // without a display, and the window class that ties its windows to its
 // desktop entry.
 
+#include "linux/child_process.h"
 #include "temp_folder.h"
 #include "wait.h"
 
@@ -23,53 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A started program with its output in files; killed and collected at the end
-// unless it has ended.
-class Process {
-public:
-    Process(std::vector<std::string> argv, const std::string& out, const std::string& err,
-            const std::vector<std::pair<std::string, std::string>>& env) {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            for (const auto& [name, value] : env) {
-                if (value.empty())
-                    ::unsetenv(name.c_str());
-                else
-                    ::setenv(name.c_str(), value.c_str(), 1);
-            }
-            std::freopen(out.c_str(), "w", stdout);
-            std::freopen(err.c_str(), "w", stderr);
-            std::vector<char*> args;
-            for (auto& a : argv)
-                args.push_back(a.data());
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Process() {
-        if (m_pid > 0 && !m_ended) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    pid_t pid() const { return m_pid; }
-    // The exit status, or -1 when the program has not ended within the time.
-    int waitExit(std::chrono::milliseconds timeout) {
-        int status = 0;
-        if (!pollUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeout, 20ms))
-            return -1;
-        m_ended = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ended = false;
-};
 
 std::string commandOutput(const std::string& command) {
     std::string out;
@@ -94,8 +48,9 @@ Outcome runWithoutDisplay(const std::vector<std::string>& arguments) {
     TempFolder scratch;
     std::vector<std::string> argv{VELMORA_EXE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Process program(argv, scratch.path() + "out", scratch.path() + "err",
-                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}});
+    ChildProcess program(
+        argv, scratch.path() + "out", scratch.path() + "err",
+        {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}});
     const int exitCode = program.waitExit(30s);
     return {exitCode, readBytes(scratch.path() + "out"), readBytes(scratch.path() + "err")};
 }
@@ -157,27 +112,27 @@ TEST(CommandLine, WindowClassIsTheDesktopEntrysWindowClass) {
     std::ofstream(dir + "config.ini", std::ios::binary)
         << "[Settings]\r\nIP=\r\nPass=\r\nVidMode=Normal\r\nRec Mode=0\r\nConnect Mode=0\r\n";
 
-    std::unique_ptr<Process> xvfb;
+    std::unique_ptr<ChildProcess> xvfb;
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     if (display.empty()) {
         for (int n = 250; n < 350 && display.empty(); ++n)
             if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
                 !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
                 display = ":" + std::to_string(n);
-        xvfb = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
-                                                                  "1280x1024x24", "-nolisten", "tcp"},
-                                         scratch.path() + "xvfb.out", scratch.path() + "xvfb.err",
-                                         std::vector<std::pair<std::string, std::string>>{});
+        xvfb = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten",
+                                     "tcp"},
+            scratch.path() + "xvfb.out", scratch.path() + "xvfb.err", ChildProcess::Environment{});
         pollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s, 50ms);
     }
 
     // Arguments after --webEngineArgs go to the browser engine unchecked.
-    Process program({exe, "--webEngineArgs", "--velmora-unknown-engine-switch"},
-                    scratch.path() + "program.out", scratch.path() + "program.err",
-                    {{"DISPLAY", display},
-                     {"QT_QPA_PLATFORM", "xcb"},
-                     {"XDG_CONFIG_HOME", scratch.path() + "config"},
-                     {"TMPDIR", scratch.path() + "tmp"}});
+    ChildProcess program({exe, "--webEngineArgs", "--velmora-unknown-engine-switch"},
+                         scratch.path() + "program.out", scratch.path() + "program.err",
+                         {{"DISPLAY", display},
+                          {"QT_QPA_PLATFORM", "xcb"},
+                          {"XDG_CONFIG_HOME", scratch.path() + "config"},
+                          {"TMPDIR", scratch.path() + "tmp"}});
     const std::string env = "DISPLAY=" + display + " ";
     // Our window among any others of the program on this display (another
     // test may run the program on it at the same time): the one of our process.

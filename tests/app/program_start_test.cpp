@@ -2,6 +2,7 @@
 // and a config.ini, on a virtual display, against the receiver simulator, with
 // stand-ins for the player, the recorder and the player's library.
 
+#include "linux/child_process.h"
 #include "platform/ini.h"
 #include "standin_log.h"
 #include "temp_folder.h"
@@ -24,58 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A child process with its standard output and error in files; terminated and
-// collected at the end.
-class Child {
-public:
-    Child(std::vector<std::string> argv, const std::string& out, const std::string& err,
-          std::vector<std::pair<std::string, std::string>> env = {}) {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::setpgid(0, 0);
-            for (const auto& [name, value] : env)
-                ::setenv(name.c_str(), value.c_str(), 1);
-            std::freopen(out.c_str(), "w", stdout);
-            std::freopen(err.c_str(), "w", stderr);
-            std::vector<char*> args;
-            for (auto& a : argv)
-                args.push_back(a.data());
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (m_pid > 0 && !m_collected) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    pid_t pid() const { return m_pid; }
-    // The exit status once the child has ended within the time, -1 otherwise.
-    int waitExit(std::chrono::milliseconds timeout) {
-        int status = 0;
-        const bool ended = pollUntil(
-            [&] {
-                if (m_collected)
-                    return true;
-                if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-                    m_collected = true;
-                return m_collected;
-            },
-            timeout);
-        if (!ended)
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_collected = false;
-};
 
 int jsonNumber(const std::string& json, const std::string& name) {
     const auto at = json.find("\"" + name + "\":");
@@ -101,22 +50,23 @@ TEST(ProgramStart, FromAnEmptyFolderItChecksUpdatesWritesTheProfileConnectsAndPl
     fs::copy_file(VELMORA_SOURCE_DIR "/data/main.htm", dir + "main.htm");
 
     // A virtual display of our own unless the tests run on one.
-    std::unique_ptr<Child> xvfb;
+    std::unique_ptr<ChildProcess> xvfb;
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     if (display.empty()) {
         for (int n = 150; n < 250 && display.empty(); ++n)
             if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
                 !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
                 display = ":" + std::to_string(n);
-        xvfb = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
-                                                                "1280x1024x24", "-nolisten", "tcp"},
-                                       scratch.path() + "xvfb.out", scratch.path() + "xvfb.err");
+        xvfb =
+            std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
+                                                                    "1280x1024x24", "-nolisten", "tcp"},
+                                           scratch.path() + "xvfb.out", scratch.path() + "xvfb.err");
         ASSERT_TRUE(pollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s));
     }
 
     const std::string simOut = scratch.path() + "sim.json";
     const std::string simLog = scratch.path() + "sim.log";
-    Child simulator({VELMORA_RECEIVER_SIM}, simOut, simLog);
+    ChildProcess simulator({VELMORA_RECEIVER_SIM}, simOut, simLog);
     ASSERT_TRUE(pollUntil([&] { return readBytes(simOut).find('\n') != std::string::npos; }, 10s));
     const std::string ports = readBytes(simOut);
     const int receiverPort = jsonNumber(ports, "receiver");
@@ -134,13 +84,13 @@ TEST(ProgramStart, FromAnEmptyFolderItChecksUpdatesWritesTheProfileConnectsAndPl
     writeProfileString(ini, "Settings", "Update Key", jsonText(ports, "update_key"));
 
     StandinSession standins(scratch.path() + "standins.log");
-    Child program({exe}, scratch.path() + "program.out", scratch.path() + "program.err",
-                  {{"DISPLAY", display},
-                   {"QT_QPA_PLATFORM", "xcb"},
-                   {"XDG_CONFIG_HOME", scratch.path() + "config"},
-                   {"TMPDIR", scratch.path() + "tmp"},
-                   {"XDG_RUNTIME_DIR", ""},
-                   {"LD_LIBRARY_PATH", VELMORA_STANDIN_LIBVLC_DIR}});
+    ChildProcess program({exe}, scratch.path() + "program.out", scratch.path() + "program.err",
+                         {{"DISPLAY", display},
+                          {"QT_QPA_PLATFORM", "xcb"},
+                          {"XDG_CONFIG_HOME", scratch.path() + "config"},
+                          {"TMPDIR", scratch.path() + "tmp"},
+                          {"XDG_RUNTIME_DIR", ""},
+                          {"LD_LIBRARY_PATH", VELMORA_STANDIN_LIBVLC_DIR}});
 
     // The player starts on the receiver's stream playlist once the
     // automatic start has asked for the current channel.

@@ -1,0 +1,80 @@
+#pragma once
+
+// A program a test starts and watches from outside (POSIX): its standard
+// output and error go to files, it runs in a process group of its own, and it
+// is killed and collected at the end unless it has ended.
+
+#include "wait.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace velmora::testing {
+
+class ChildProcess {
+public:
+    // Each variable is set to its value, or removed where it has none.
+    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+    ChildProcess(std::vector<std::string> argv, const std::string& out, const std::string& err,
+                 const Environment& env = {}) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::setpgid(0, 0);
+            for (const auto& [name, value] : env) {
+                if (value)
+                    ::setenv(name.c_str(), value->c_str(), 1);
+                else
+                    ::unsetenv(name.c_str());
+            }
+            std::freopen(out.c_str(), "w", stdout);
+            std::freopen(err.c_str(), "w", stderr);
+            std::vector<char*> args;
+            for (auto& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~ChildProcess() {
+        if (m_pid > 0 && !m_collected) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+    // The exit status (128 + the signal for a killed one) once the program
+    // has ended within the time, -1 otherwise.
+    int waitExit(std::chrono::milliseconds timeout) {
+        const bool ended = pollUntil(
+            [&] {
+                if (!m_collected && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+                    m_collected = true;
+                return m_collected;
+            },
+            timeout, std::chrono::milliseconds(20));
+        if (!ended)
+            return -1;
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_collected = false;
+};
+
+} // namespace velmora::testing
