@@ -4,6 +4,7 @@
 #include "env_guard.h"
 #include "platform/linux/linux_platform.h"
 #include "standin_log.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,13 @@ namespace {
 using linuxos::X11DesktopBackground;
 using Outcome = DesktopBackground::Outcome;
 using testing::EnvGuard;
+using testing::pollUntil;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
+// How long the tests wait for the X server or the window manager, and how often they look.
+constexpr std::chrono::milliseconds kPollLimit{10000};
+constexpr std::chrono::milliseconds kPollStep{25};
 
 // Collects the reports, which come from the service's own thread.
 class Reports {
@@ -212,20 +217,25 @@ public:
 
     // The managed window of that title, once it is there.
     Window windowTitled(const std::string& title, int ms = 10000) const {
-        for (int waited = 0; waited < ms; waited += 25) {
-            for (const unsigned long window :
-                 property32(m_connection, root(), "_NET_CLIENT_LIST", XA_WINDOW)) {
-                char* name = nullptr;
-                const bool match =
-                    XFetchName(m_connection, window, &name) != 0 && name != nullptr && title == name;
-                if (name != nullptr)
-                    XFree(name);
-                if (match)
-                    return window;
-            }
-            ::usleep(25000);
-        }
-        return None;
+        Window found = None;
+        pollUntil(
+            [&] {
+                for (const unsigned long window :
+                     property32(m_connection, root(), "_NET_CLIENT_LIST", XA_WINDOW)) {
+                    char* name = nullptr;
+                    const bool match =
+                        XFetchName(m_connection, window, &name) != 0 && name != nullptr && title == name;
+                    if (name != nullptr)
+                        XFree(name);
+                    if (match) {
+                        found = window;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            std::chrono::milliseconds(ms), kPollStep);
+        return found;
     }
 
     std::vector<std::string> stateOf(Window window) const {
@@ -251,12 +261,10 @@ private:
             const auto list = property32(m_connection, root(), "_NET_CLIENT_LIST", XA_WINDOW);
             return std::find(list.begin(), list.end(), probe) != list.end();
         };
-        for (int i = 0; i < 400 && !managed(); ++i)
-            ::usleep(25000);
+        pollUntil(managed, kPollLimit, kPollStep);
         XDestroyWindow(m_connection, probe);
         XFlush(m_connection);
-        for (int i = 0; i < 400 && managed(); ++i)
-            ::usleep(25000);
+        pollUntil([&] { return !managed(); }, kPollLimit, kPollStep);
     }
 
     std::string m_missing;
@@ -343,25 +351,22 @@ TEST(DesktopBackground, AStateThePlayerTakesAwayIsAskedForAgain) {
     const Window window = session.windowTitled("player");
     ASSERT_NE(window, None);
     Display* d = session.display();
-    bool dropped = false;
-    for (int i = 0; i < 400 && !dropped; ++i) {
-        dropped = !property32(d, window, "_VELMORA_TEST_DROPPED", XA_CARDINAL).empty();
-        ::usleep(25000);
-    }
+    const bool dropped =
+        pollUntil([&] { return !property32(d, window, "_VELMORA_TEST_DROPPED", XA_CARDINAL).empty(); },
+                  kPollLimit, kPollStep);
     ASSERT_TRUE(dropped) << "the player took below away";
     // Asked again, the window manager puts back the state, then the stacking;
     // the focus goes back after that.
-    bool below = false;
-    for (int i = 0; i < 400 && !below; ++i) {
-        const auto state = session.stateOf(window);
-        const auto stacking = property32(d, session.root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
-        below = std::find(state.begin(), state.end(), "_NET_WM_STATE_BELOW") != state.end() &&
-                !stacking.empty() && stacking.front() == window &&
-                property32(d, session.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW) !=
-                    std::vector<unsigned long>{window};
-        if (!below)
-            ::usleep(25000);
-    }
+    const bool below = pollUntil(
+        [&] {
+            const auto state = session.stateOf(window);
+            const auto stacking = property32(d, session.root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+            return std::find(state.begin(), state.end(), "_NET_WM_STATE_BELOW") != state.end() &&
+                   !stacking.empty() && stacking.front() == window &&
+                   property32(d, session.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW) !=
+                       std::vector<unsigned long>{window};
+        },
+        kPollLimit, kPollStep);
     EXPECT_TRUE(below);
     expectBackground(session, window);
     EXPECT_EQ(reports.all().size(), 1u) << "one report";
@@ -447,20 +452,21 @@ TEST(DesktopBackground, AWindowManagerThatIgnoresTheRequestIsReported) {
     const pid_t player = session.startWindow("vlc", "player");
     // Without a manager the client's window is mapped as it is; list it.
     Window window = None;
-    for (int i = 0; i < 400 && window == None; ++i) {
-        Window rootReturn = None;
-        Window parent = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(d, session.root(), &rootReturn, &parent, &children, &count);
-        for (unsigned int c = 0; c < count; ++c)
-            if (children[c] != check)
-                window = children[c];
-        if (children != nullptr)
-            XFree(children);
-        if (window == None)
-            ::usleep(25000);
-    }
+    pollUntil(
+        [&] {
+            Window rootReturn = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            XQueryTree(d, session.root(), &rootReturn, &parent, &children, &count);
+            for (unsigned int c = 0; c < count; ++c)
+                if (children[c] != check)
+                    window = children[c];
+            if (children != nullptr)
+                XFree(children);
+            return window != None;
+        },
+        kPollLimit, kPollStep);
     ASSERT_NE(window, None);
     XChangeProperty(d, session.root(), atom(d, "_NET_CLIENT_LIST"), XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&window), 1);
