@@ -33,6 +33,15 @@ int pollFor(TestSocket socket, short events, int timeoutMs) {
     return 1;
 }
 
+// The IPv4 address and port, as the socket calls take them.
+sockaddr_in socketAddress(const std::string& address, int port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<unsigned short>(port));
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    return sa;
+}
+
 } // namespace
 
 TestSocket listenOn(const std::string& address, int port, int& boundPort) {
@@ -41,10 +50,7 @@ TestSocket listenOn(const std::string& address, int port, int& boundPort) {
         return kNoTestSocket;
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<unsigned short>(port));
-    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    sockaddr_in sa = socketAddress(address, port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
         ::close(fd);
         return kNoTestSocket;
@@ -59,10 +65,7 @@ TestSocket connectTo(const std::string& address, int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return kNoTestSocket;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<unsigned short>(port));
-    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    sockaddr_in sa = socketAddress(address, port);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         ::close(fd);
         return kNoTestSocket;

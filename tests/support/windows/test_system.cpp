@@ -44,17 +44,28 @@ int selectFor(TestSocket socket, bool writing, int timeoutMs) {
     return 1;
 }
 
-} // namespace
-
-TestSocket listenOn(const std::string& address, int port, int& boundPort) {
-    startWinSock();
-    const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET)
-        return kNoTestSocket;
+// The IPv4 address and port, as the socket calls take them.
+sockaddr_in socketAddress(const std::string& address, int port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = ::htons(static_cast<u_short>(port));
     ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    return sa;
+}
+
+// A TCP socket that programs started meanwhile do not inherit.
+SOCKET openStreamSocket() {
+    startWinSock();
+    return ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+}
+
+} // namespace
+
+TestSocket listenOn(const std::string& address, int port, int& boundPort) {
+    const SOCKET s = openStreamSocket();
+    if (s == INVALID_SOCKET)
+        return kNoTestSocket;
+    sockaddr_in sa = socketAddress(address, port);
     if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(s, 16) != 0) {
         ::closesocket(s);
         return kNoTestSocket;
@@ -66,14 +77,10 @@ TestSocket listenOn(const std::string& address, int port, int& boundPort) {
 }
 
 TestSocket connectTo(const std::string& address, int port) {
-    startWinSock();
-    const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET s = openStreamSocket();
     if (s == INVALID_SOCKET)
         return kNoTestSocket;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = ::htons(static_cast<u_short>(port));
-    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    sockaddr_in sa = socketAddress(address, port);
     if (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         ::closesocket(s);
         return kNoTestSocket;
