@@ -112,19 +112,8 @@ TEST(CommandLine, WindowClassIsTheDesktopEntrysWindowClass) {
     std::ofstream(dir + "config.ini", std::ios::binary)
         << "[Settings]\r\nIP=\r\nPass=\r\nVidMode=Normal\r\nRec Mode=0\r\nConnect Mode=0\r\n";
 
-    std::unique_ptr<ChildProcess> xvfb;
-    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    if (display.empty()) {
-        for (int n = 250; n < 350 && display.empty(); ++n)
-            if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-                !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                display = ":" + std::to_string(n);
-        xvfb = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten",
-                                     "tcp"},
-            scratch.path() + "xvfb.out", scratch.path() + "xvfb.err", ChildProcess::Environment{});
-        pollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s, 50ms);
-    }
+    std::string display;
+    const auto xvfb = virtualDisplayUnlessSet(display, 250, scratch.path());
 
     // Arguments after --webEngineArgs go to the browser engine unchecked.
     ChildProcess program({exe, "--webEngineArgs", "--velmora-unknown-engine-switch"},

@@ -50,18 +50,10 @@ TEST(ProgramStart, FromAnEmptyFolderItChecksUpdatesWritesTheProfileConnectsAndPl
     fs::copy_file(VELMORA_SOURCE_DIR "/data/main.htm", dir + "main.htm");
 
     // A virtual display of our own unless the tests run on one.
-    std::unique_ptr<ChildProcess> xvfb;
-    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    if (display.empty()) {
-        for (int n = 150; n < 250 && display.empty(); ++n)
-            if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-                !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                display = ":" + std::to_string(n);
-        xvfb =
-            std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
-                                                                    "1280x1024x24", "-nolisten", "tcp"},
-                                           scratch.path() + "xvfb.out", scratch.path() + "xvfb.err");
-        ASSERT_TRUE(pollUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s));
+    std::string display;
+    const auto xvfb = virtualDisplayUnlessSet(display, 150, scratch.path());
+    if (xvfb) {
+        ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + display.substr(1)));
     }
 
     const std::string simOut = scratch.path() + "sim.json";

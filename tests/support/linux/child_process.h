@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -76,5 +78,29 @@ private:
     int m_status = 0;
     bool m_collected = false;
 };
+
+// A virtual display of the test's own unless the tests run on one (DISPLAY
+// set): Xvfb on the first free display number from `first` on, its output in
+// `folder`. `display` names the display either way; the display is ready once
+// its socket is there (at most 10 s are waited for it).
+inline std::unique_ptr<ChildProcess> virtualDisplayUnlessSet(std::string& display, int first,
+                                                             const std::string& folder) {
+    const char* set = std::getenv("DISPLAY");
+    display = set != nullptr ? set : "";
+    if (!display.empty())
+        return nullptr;
+    namespace fs = std::filesystem;
+    for (int n = first; n < first + 100 && display.empty(); ++n)
+        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            display = ":" + std::to_string(n);
+    auto xvfb =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/Xvfb", display, "-screen", "0",
+                                                                "1280x1024x24", "-nolisten", "tcp"},
+                                       folder + "xvfb.out", folder + "xvfb.err");
+    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    pollUntil([&] { return fs::exists(socket); }, std::chrono::seconds(10), std::chrono::milliseconds(50));
+    return xvfb;
+}
 
 } // namespace velmora::testing
