@@ -1,6 +1,7 @@
 #include "receiver/service_guide.h"
 
 #include "receiver/receiver_text.h"
+#include "receiver/service_reference.h"
 
 namespace velmora {
 
@@ -63,19 +64,7 @@ std::optional<std::size_t> ServiceGuide::eventAt(std::int64_t now) const {
 }
 
 std::string serviceGuidePath(const std::string& reference, int entries) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string path = "/xml/serviceepg?ref=";
-    for (unsigned char c : reference) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' ||
-            c == '-' || c == '_' || c == '.' || c == '/') {
-            path += static_cast<char>(c);
-        } else {
-            path += '%';
-            path += kHex[c >> 4];
-            path += kHex[c & 15];
-        }
-    }
-    return path + "&entries=" + std::to_string(entries);
+    return "/xml/serviceepg?ref=" + referenceQueryValue(reference) + "&entries=" + std::to_string(entries);
 }
 
 ServiceGuide parseServiceGuide(std::string_view page) {

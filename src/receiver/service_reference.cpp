@@ -25,6 +25,22 @@ bool number(std::string_view text, int base, std::uint32_t& value) {
 
 } // namespace
 
+std::string referenceQueryValue(std::string_view reference) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string value;
+    for (unsigned char c : reference) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' ||
+            c == '-' || c == '_' || c == '.' || c == '/') {
+            value += static_cast<char>(c);
+        } else {
+            value += '%';
+            value += kHex[c >> 4];
+            value += kHex[c & 15];
+        }
+    }
+    return value;
+}
+
 std::optional<ServiceReference> parseServiceReference(std::string_view text) {
     if (text.size() > kMaxReferenceSize)
         return std::nullopt;

@@ -39,4 +39,9 @@ inline constexpr std::size_t kMaxReferenceSize = 1024;
 // the path, or longer than kMaxReferenceSize.
 std::optional<ServiceReference> parseServiceReference(std::string_view text);
 
+// A reference as a query value: every byte outside [A-Za-z0-9:-_./] %-escaped
+// (the receiver decodes references twice; escaping once keeps '&', '%' and
+// blanks of a path intact).
+std::string referenceQueryValue(std::string_view reference);
+
 } // namespace velmora

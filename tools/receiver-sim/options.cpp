@@ -88,6 +88,9 @@ std::string applySetting(Behaviour& b, const std::string& name, const std::strin
         for (std::string reference; std::getline(list, reference, ',');)
             if (!reference.empty())
                 b.lockedServices.insert(reference);
+    } else if (name == "channel_pages") {
+        if (!parseFlag(value, b.channelPages))
+            return "channel_pages takes 1 or 0";
     } else if (name == "epg_entries") {
         if (!parseFlag(value, b.epgEntries))
             return "epg_entries takes 1 or 0";
@@ -210,6 +213,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             if (!need())
                 return fail("--locked takes service references separated by commas");
             error = applySetting(o.behaviour, "locked", value);
+        } else if (arg == "--no-channel-pages") {
+            o.behaviour.channelPages = false;
         } else if (arg == "--no-epg-entries") {
             o.behaviour.epgEntries = false;
         } else if (arg == "--no-service") {
@@ -300,6 +305,8 @@ Receiver:
                          question on the TV has been answered), and the zap then
   --locked REFS          refuse zaps to these service references (comma-separated):
                          204 all the same, the running stream cut, no zap
+  --no-channel-pages     answer /xml/services and /xml/serviceepg with 404, as images
+                         from before mid-2005 do
   --no-epg-entries       /xml/serviceepg ignores entries=N, as January 2006 builds do
   --stream-file FILE     loop this transport stream instead of the built-in one
   --stream-rate N        stream N bytes per second (0: as fast as the client reads;
@@ -324,7 +331,7 @@ Control path (no credentials; the token comes from the JSON line):
       update_fault (comma-separated list, empty clears), now_next (1/0),
       guide_time (seconds since 1970; 0: the real clock), pmt_delay_ms,
       recording_ms, locked (references separated by commas, empty clears),
-      epg_entries (1/0), service (a service reference, or none)
+      epg_entries (1/0), channel_pages (1/0), service (a service reference, or none)
   GET /_sim/<token>/state                the settings, the current service and the
                                          number of running streams as JSON
 )";

@@ -37,7 +37,9 @@ struct Behaviour {
     // answered the receiver's question on the TV), and the zap happens then.
     int recordingHoldMs = 0;
     std::set<std::string> lockedServices; // references the receiver refuses to zap to
-    bool epgEntries = true;               // false: /xml/serviceepg ignores entries=N, as early 2006 builds do
+    bool channelPages =
+        true; // false: /xml/services and /xml/serviceepg answer 404, as images before mid-2005 do
+    bool epgEntries = true; // false: /xml/serviceepg ignores entries=N, as early 2006 builds do
 };
 
 struct Options {
@@ -64,7 +66,7 @@ std::string usage(const std::string& program);
 // Applies one setting by name ("web_lock", "password", "version_text",
 // "old_image", "slow_ms", "close_early", "trailing_newline", "update_version",
 // "update_fault", "now_next", "guide_time", "pmt_delay_ms", "recording_ms",
-// "locked", "epg_entries"), as the command line and the control path both do. Returns
+// "locked", "epg_entries", "channel_pages"), as the command line and the control path both do. Returns
 // an error text, or empty when applied.
 std::string applySetting(Behaviour& behaviour, const std::string& name, const std::string& value);
 

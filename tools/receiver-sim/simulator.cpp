@@ -238,8 +238,8 @@ struct Simulator::Impl {
         auto query = parseQuery(request.query);
         bool known = path == "/version" || path == "/channels/getcurrent" || path == "/video.m3u" ||
                      path == "/cgi-bin/zapTo" || (path == "/body" && query["mode"] == "zap") ||
-                     path == "/xml/services" || path == "/cgi-bin/currentService" ||
-                     path == "/xml/serviceepg" || (path == "/xml/currentservicedata" && b.nowNext);
+                     ((path == "/xml/services" || path == "/xml/serviceepg") && b.channelPages) ||
+                     path == "/cgi-bin/currentService" || (path == "/xml/currentservicedata" && b.nowNext);
         if (!known)
             return errorPage(404);
         if (request.method != "GET")
@@ -445,7 +445,8 @@ struct Simulator::Impl {
                ",\"pmt_delay_ms\":" + std::to_string(b.pmtDelayMs) +
                ",\"recording_ms\":" + std::to_string(b.recordingHoldMs) +
                ",\"locked\":" + std::to_string(b.lockedServices.size()) +
-               ",\"epg_entries\":" + (b.epgEntries ? "true" : "false") + ",\"service\":" +
+               ",\"epg_entries\":" + (b.epgEntries ? "true" : "false") +
+               ",\"channel_pages\":" + (b.channelPages ? "true" : "false") + ",\"service\":" +
                (current < 0 ? std::string("null")
                             : jsonString(lineup.services[static_cast<std::size_t>(current)].reference)) +
                ",\"streams_cut\":" + std::to_string(generation.load()) +
