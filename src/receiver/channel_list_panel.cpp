@@ -53,7 +53,7 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
     m_channelTable->setHeaderLabels({tr("Channel"), tr("Now")});
     m_channelTable->setRootIsDecorated(false);
     m_channelTable->setUniformRowHeights(true);
-    m_channelTable->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_channelTable->setTextElideMode(Qt::ElideRight);
     m_channelTable->installEventFilter(this);
     m_previousButton->setObjectName(QStringLiteral("previousChannelButton"));
     m_nextButton->setObjectName(QStringLiteral("nextChannelButton"));
@@ -166,6 +166,10 @@ void ChannelListPanel::showBouquets() {
 
 void ChannelListPanel::showChannels() {
     m_channelTable->clear();
+    // The guide shown was that of a channel of another list.
+    m_guideTable->clear();
+    m_guideDetails->clear();
+    m_guide = ServiceGuide{};
     const int bouquet = m_bouquetList->currentRow();
     const std::vector<Bouquet>& bouquets = m_directory.bouquets(kind());
     if (bouquet >= 0 && static_cast<std::size_t>(bouquet) < bouquets.size()) {
@@ -178,6 +182,11 @@ void ChannelListPanel::showChannels() {
             rows.append(row);
         }
         m_channelTable->addTopLevelItems(rows);
+        // Names as wide as they need, but never so wide that what is on now is out of sight.
+        m_channelTable->resizeColumnToContents(0);
+        const int widest = m_channelTable->viewport()->width() * 3 / 5;
+        if (m_channelTable->columnWidth(0) > widest)
+            m_channelTable->setColumnWidth(0, widest);
         if (m_playing && m_playing->kind == kind() &&
             m_playing->bouquet == static_cast<std::size_t>(bouquet) &&
             static_cast<int>(m_playing->channel) < rows.size())
