@@ -102,6 +102,8 @@ TEST_F(ChannelListPanelTest, ShowsBouquetsChannelsAndWhatIsOnNow) {
         << channels()->topLevelItem(0)->text(1).toStdString();
     EXPECT_TRUE(waitFor([&] { return channels()->topLevelItem(1)->text(1) == nowOn(1); }));
     EXPECT_EQ(channels()->topLevelItem(6)->text(1), QString());
+    // The long name does not push what is on now out of sight.
+    EXPECT_LE(channels()->columnWidth(0), channels()->viewport()->width() * 3 / 5);
     // The unnamed entry is shown by its reference.
     bouquets->setCurrentRow(3);
     ASSERT_EQ(channels()->topLevelItemCount(), 4);
@@ -162,6 +164,11 @@ TEST_F(ChannelListPanelTest, GuideOfTheChosenChannelMarksTheEventOnAir) {
     guide->setCurrentItem(guide->topLevelItem(0));
     const QString details = child<QLabel>(*m_panel, "guideDetails")->text();
     EXPECT_TRUE(details.contains(guide->topLevelItem(0)->text(1).toHtmlEscaped())) << details.toStdString();
+    // Another bouquet: the guide shown is not taken for one of its channels.
+    child<QListWidget>(*m_panel, "bouquetList")->setCurrentRow(1);
+    EXPECT_EQ(guide->topLevelItemCount(), 0);
+    EXPECT_EQ(child<QLabel>(*m_panel, "guideDetails")->text(), QString());
+    child<QListWidget>(*m_panel, "bouquetList")->setCurrentRow(0);
     // A channel without guide data.
     channels()->setCurrentItem(channels()->topLevelItem(6));
     QTest::mouseClick(child<QPushButton>(*m_panel, "guideButton"), Qt::LeftButton);
