@@ -129,13 +129,23 @@ void ChannelListPanel::setMessage(const QString& text) {
     m_message->setText(text);
 }
 
+void ChannelListPanel::setWorking(bool working) {
+    m_working = working;
+    m_titles.setBusy(m_working || m_receiverBusy);
+}
+
+void ChannelListPanel::setReceiverBusy(bool busy) {
+    m_receiverBusy = busy;
+    m_titles.setBusy(m_working || m_receiverBusy);
+}
+
 void ChannelListPanel::reload() {
     if (m_stopped || m_zap.running())
         return;
-    m_titles.setBusy(true);
+    setWorking(true);
     setMessage(tr("Reading the channel lists..."));
     const ChannelListsAnswer answer = loadChannelLists(m_client, m_url, m_directory);
-    m_titles.setBusy(false);
+    setWorking(false);
     switch (answer.status) {
     case ChannelListsAnswer::Status::Loaded:
         m_titles.clear();
@@ -246,13 +256,13 @@ void ChannelListPanel::zapTo(const ChannelPosition& position) {
     if (!channel || m_stopped || m_zap.running())
         return;
     const QString name = shown(channel->name.empty() ? channel->reference : channel->name);
-    m_titles.setBusy(true);
+    setWorking(true);
     m_previousButton->setEnabled(false);
     m_nextButton->setEnabled(false);
     setMessage(tr("Switching to %1...").arg(name));
     const std::string reference = channel->reference;
     const ZapOutcome outcome = m_zap.zapTo(reference);
-    m_titles.setBusy(false);
+    setWorking(false);
     m_previousButton->setEnabled(true);
     m_nextButton->setEnabled(true);
     switch (outcome.kind) {
@@ -321,16 +331,16 @@ void ChannelListPanel::showGuide() {
     const std::string reference = ui::toBytes(current->data(0, kReferenceRole).toString());
     m_guideTable->clear();
     m_guideDetails->clear();
-    m_titles.setBusy(true);
+    setWorking(true);
     try {
         m_guide = parseServiceGuide(m_client.get(m_url(serviceGuidePath(reference, kGuideEntries))));
     } catch (const std::exception& e) {
-        m_titles.setBusy(false);
+        setWorking(false);
         m_guide = ServiceGuide{};
         setMessage(tr("The guide could not be read: %1").arg(shown(e.what())));
         return;
     }
-    m_titles.setBusy(false);
+    setWorking(false);
     if (!m_guide.known) {
         setMessage(tr("The receiver does not know this channel."));
         return;

@@ -48,6 +48,10 @@ public:
     void showPlaying(const std::string& reference);
     // Closing: a zap that waits ends, and nothing more is asked.
     void stop();
+    // The receiver is busy with another part of the program (the channel
+    // view loads one of its pages, a channel change asks it): no titles are
+    // asked for meanwhile.
+    void setReceiverBusy(bool busy);
 
 Q_SIGNALS:
     // The receiver plays the channel with its real PIDs: start the player on it.
@@ -69,6 +73,8 @@ private:
     void showGuide();
     void showGuideDetails();
     void setMessage(const QString& text);
+    // The panel's own zap or page load runs (or has ended).
+    void setWorking(bool working);
 
     Clock& m_clock;
     http::Client& m_client;
@@ -79,6 +85,8 @@ private:
     ServiceGuide m_guide;
     std::optional<ChannelPosition> m_playing;
     bool m_stopped = false;
+    bool m_receiverBusy = false;
+    bool m_working = false;
 
     QComboBox* m_kindBox;
     QListWidget* m_bouquetList;

@@ -115,6 +115,18 @@ TEST_F(ChannelListPanelTest, ShowsBouquetsChannelsAndWhatIsOnNow) {
     EXPECT_EQ(channels()->topLevelItem(0)->text(0), QStringLiteral("Radio Velmora FM"));
 }
 
+TEST_F(ChannelListPanelTest, NoTitlesAreAskedForWhileTheReceiverIsBusyOrThePanelHidden) {
+    m_panel->setReceiverBusy(true);
+    testing::settle(std::chrono::milliseconds(1500));
+    m_panel->hide();
+    m_panel->setReceiverBusy(false);
+    testing::settle(std::chrono::milliseconds(1500));
+    for (int row = 0; row < channels()->topLevelItemCount(); ++row)
+        EXPECT_EQ(channels()->topLevelItem(row)->text(1), QString()) << row;
+    m_panel->show();
+    EXPECT_TRUE(waitFor([&] { return channels()->topLevelItem(0)->text(1) == nowOn(0); }));
+}
+
 TEST_F(ChannelListPanelTest, EnterZapsAndPreviousNextWrapInTheBouquet) {
     QSignalSpy zapped(m_panel.get(), &ChannelListPanel::channelZapped);
     control("pmt_delay_ms=300");

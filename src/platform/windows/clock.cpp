@@ -26,7 +26,8 @@ double WindowsClock::nowDays() const {
 std::int64_t WindowsClock::utcMilliseconds() const {
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);
-    const unsigned long long ticks = static_cast<unsigned long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+    const unsigned long long ticks =
+        static_cast<unsigned long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
     // 100-nanosecond ticks since 1 January 1601, which is 11644473600 seconds before 1970.
     return static_cast<std::int64_t>(ticks / 10000ULL) - 11644473600000LL;
 }
