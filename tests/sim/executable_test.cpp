@@ -110,7 +110,7 @@ TEST(SimProgram, PrintsOneJsonLineServesLogsAndEndsOnSignals) {
         SimProcess sim({"--password", "secret"});
         std::string line = sim.readLine();
         ASSERT_TRUE(std::regex_match(
-            line, std::regex("\\{\"receiver\":[0-9]+,\"stream\":[0-9]+,\"update\":[0-9]+,"
+            line, std::regex("\\{\"receiver\":[0-9]+,\"stream\":[0-9]+,\"movie\":[0-9]+,\"update\":[0-9]+,"
                              "\"update_key\":\"[A-Za-z0-9+/]{43}=\",\"control\":\"[0-9a-f]{32}\"\\}\n")))
             << line;
         int receiverPort = number(line, "receiver");

@@ -94,6 +94,15 @@ std::string applySetting(Behaviour& b, const std::string& name, const std::strin
     } else if (name == "epg_entries") {
         if (!parseFlag(value, b.epgEntries))
             return "epg_entries takes 1 or 0";
+    } else if (name == "disk") {
+        if (!parseFlag(value, b.disk))
+            return "disk takes 1 or 0";
+    } else if (name == "slice_vanishes") {
+        if (!parseFlag(value, b.sliceVanishes))
+            return "slice_vanishes takes 1 or 0";
+    } else if (name == "early_2006") {
+        if (!parseFlag(value, b.early2006))
+            return "early_2006 takes 1 or 0";
     } else if (name == "trailing_newline") {
         b.trailingNewline.clear();
         std::stringstream list(value == "1"   ? std::string("getcurrent")
@@ -173,6 +182,19 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             error = port(o.streamPort);
         } else if (arg == "--update-port") {
             error = port(o.updatePort);
+        } else if (arg == "--movie-port") {
+            error = port(o.moviePort);
+        } else if (arg == "--no-disk") {
+            o.behaviour.disk = false;
+        } else if (arg == "--slice-vanishes") {
+            o.behaviour.sliceVanishes = true;
+        } else if (arg == "--early-2006") {
+            o.behaviour.early2006 = true;
+        } else if (arg == "--big-recording") {
+            int megabytes = 0;
+            if (!need() || !parseInt(value, megabytes, 1, 1 << 20))
+                return fail("--big-recording takes a size in MiB");
+            o.bigRecordingSize = static_cast<std::uint64_t>(megabytes) * 1048576;
         } else if (arg == "--password") {
             if (!need())
                 return fail("--password takes a text");
@@ -265,8 +287,8 @@ std::string usage(const std::string& program) {
 Simulates an Enigma-1 satellite receiver (its web interface and its stream
 server) and the Velmora Player update server, all on 127.0.0.1.
 
-When the three servers listen, one JSON line goes to standard output:
-  {"receiver":P,"stream":P,"update":P,"update_key":"<Base64>","control":"<token>"}
+When the servers listen, one JSON line goes to standard output:
+  {"receiver":P,"stream":P,"movie":P,"update":P,"update_key":"<Base64>","control":"<token>"}
 update_key is the Ed25519 public key the update files are signed with (the
 "Update Key" setting); control is the secret of the control path below. Every
 request is logged on standard error. SIGTERM or SIGINT ends the simulator.
@@ -276,12 +298,18 @@ in a browser to see the channel page and zap.
 Channel lists: /xml/services?mode=0&submode=4 (TV bouquets), mode=1&submode=5
 (radio bouquets); /cgi-bin/zapTo?path=REF; /cgi-bin/currentService; the guide of
 one channel: /xml/serviceepg?ref=REF[&entries=N].
+Recordings: /xml/services?mode=3&submode=4 (mode=3&submode=1 answers an empty
+list, as on builds since August 2005), /movie.m3u?ref=REF, the download
+/rootX/hdd/movie/<file> (credentials always), /cgi-bin/deleteMovie?ref=REF.
+Timers: /xml/timers, /addTimerEvent?..., /deleteTimerEvent?..., /cleanupTimerList.
 
 Ports (0, the default, picks a free port; 8080 is refused: the zap page sends its
 player commands there):
   --receiver-port N      the receiver's web interface
   --stream-port N        the receiver's stream server (what /video.m3u names)
   --update-port N        the update server
+  --movie-port N         the recordings' stream server (port 31342 on a receiver):
+                         what /movie.m3u names; no login
 
 Receiver:
   --password TEXT        root password (default "dreambox")
@@ -308,6 +336,14 @@ Receiver:
   --no-channel-pages     answer /xml/services and /xml/serviceepg with 404, as images
                          from before mid-2005 do
   --no-epg-entries       /xml/serviceepg ignores entries=N, as January 2006 builds do
+  --no-disk              a receiver without a disk: no recordings; downloads 404
+  --slice-vanishes       a recording's last slice vanishes while it is read: the
+                         download (full length announced) and the movie stream end
+                         where it begins (halfway through a recording of one slice)
+  --early-2006           a January 2006 build: /xml/timers leaves '&' raw and
+                         /movie.m3u sends spaces raw instead of %20
+  --big-recording MIB    one more recording of MIB MiB (in slices of 1 GiB), made
+                         as it is read, for copy benchmarks
   --stream-file FILE     loop this transport stream instead of the built-in one
   --stream-rate N        stream N bytes per second (0: as fast as the client reads;
                          default: the file's own rate)
@@ -331,7 +367,8 @@ Control path (no credentials; the token comes from the JSON line):
       update_fault (comma-separated list, empty clears), now_next (1/0),
       guide_time (seconds since 1970; 0: the real clock), pmt_delay_ms,
       recording_ms, locked (references separated by commas, empty clears),
-      epg_entries (1/0), channel_pages (1/0), service (a service reference, or none)
+      epg_entries (1/0), channel_pages (1/0), disk (1/0), slice_vanishes (1/0),
+      early_2006 (1/0), service (a service reference, or none)
   GET /_sim/<token>/state                the settings, the current service and the
                                          number of running streams as JSON
 )";

@@ -39,18 +39,23 @@ struct Behaviour {
     std::set<std::string> lockedServices; // references the receiver refuses to zap to
     bool channelPages =
         true; // false: /xml/services and /xml/serviceepg answer 404, as images before mid-2005 do
-    bool epgEntries = true; // false: /xml/serviceepg ignores entries=N, as early 2006 builds do
+    bool epgEntries = true;     // false: /xml/serviceepg ignores entries=N, as early 2006 builds do
+    bool disk = true;           // false: no disk, so no recordings (and nothing to download or stream)
+    bool sliceVanishes = false; // a download or movie stream ends where the recording's last slice begins
+    bool early2006 = false;     // January 2006 build: /xml/timers leaves '&' raw, /movie.m3u raw spaces
 };
 
 struct Options {
     int receiverPort = 0;
     int streamPort = 0;
     int updatePort = 0;
-    std::string updateDir;  // empty: built-in files
-    std::string keyFile;    // empty: a new key pair for this run
-    std::string streamFile; // empty: the built-in test picture
-    double streamRate = -1; // bytes per second; negative: the file's own rate; 0: unpaced
-    bool noService = false; // start with no service running
+    int moviePort = 0;                  // the recordings' stream server (31342 on a receiver)
+    std::uint64_t bigRecordingSize = 0; // bytes; not 0: one more recording of that size
+    std::string updateDir;              // empty: built-in files
+    std::string keyFile;                // empty: a new key pair for this run
+    std::string streamFile;             // empty: the built-in test picture
+    double streamRate = -1;             // bytes per second; negative: the file's own rate; 0: unpaced
+    bool noService = false;             // start with no service running
     Behaviour behaviour;
 };
 
@@ -66,7 +71,8 @@ std::string usage(const std::string& program);
 // Applies one setting by name ("web_lock", "password", "version_text",
 // "old_image", "slow_ms", "close_early", "trailing_newline", "update_version",
 // "update_fault", "now_next", "guide_time", "pmt_delay_ms", "recording_ms",
-// "locked", "epg_entries", "channel_pages"), as the command line and the control path both do. Returns
+// "locked", "epg_entries", "channel_pages", "disk", "slice_vanishes",
+// "early_2006"), as the command line and the control path both do. Returns
 // an error text, or empty when applied.
 std::string applySetting(Behaviour& behaviour, const std::string& name, const std::string& value);
 

@@ -5,6 +5,8 @@
 #include "lineup.h"
 #include "net.h"
 #include "now_next.h"
+#include "recordings.h"
+#include "timers.h"
 #include "ts.h"
 #include "update_files.h"
 #include "zap_page.h"
@@ -80,7 +82,8 @@ struct Simulator::Impl {
         , lineup(defaultLineup())
         , receiver("receiver", [this](int fd) { serveReceiver(fd); })
         , streamer("stream", [this](int fd) { serveStream(fd); })
-        , updater("update", [this](int fd) { serveUpdate(fd); }) {}
+        , updater("update", [this](int fd) { serveUpdate(fd); })
+        , movieStreamer("movie", [this](int fd) { serveMovie(fd); }) {}
 
     Options options;
     std::mutex mutex;
@@ -101,6 +104,9 @@ struct Simulator::Impl {
     TcpServer receiver;
     TcpServer streamer;
     TcpServer updater;
+    std::vector<Recording> recordings;
+    TimerList timers;
+    TcpServer movieStreamer;
 
     Behaviour snapshot() {
         std::lock_guard lock(mutex);
@@ -202,7 +208,13 @@ struct Simulator::Impl {
         }
         if (b.slowMs > 0 && !sleepUnlessStopped(b.slowMs, stop))
             return;
+        if (request.path.rfind("/rootX/", 0) == 0 || request.path.rfind("/root/", 0) == 0)
+            return serveDownload(fd, request, b, logged);
         Answer a = route(request, b);
+        if (a.status == 0) {
+            logLine(logged + " -> crashed, closed unanswered, credentials: " + yesNo(credentials));
+            return;
+        }
         std::string text = formatAnswer(request.version, a.status, a.headers, a.body);
         if (b.closeEarly == CloseEarly::MidBody) {
             text.resize(text.size() - a.body.size() + a.body.size() / 2);
@@ -239,7 +251,8 @@ struct Simulator::Impl {
         bool known = path == "/version" || path == "/channels/getcurrent" || path == "/video.m3u" ||
                      path == "/cgi-bin/zapTo" || (path == "/body" && query["mode"] == "zap") ||
                      ((path == "/xml/services" || path == "/xml/serviceepg") && b.channelPages) ||
-                     path == "/cgi-bin/currentService" || (path == "/xml/currentservicedata" && b.nowNext);
+                     path == "/cgi-bin/currentService" || (path == "/xml/currentservicedata" && b.nowNext) ||
+                     diskPage(path);
         if (!known)
             return errorPage(404);
         if (request.method != "GET")
@@ -249,6 +262,8 @@ struct Simulator::Impl {
             a.headers.emplace_back("WWW-Authenticate", "Basic realm=\"dreambox\"");
             return a;
         }
+        if (diskPage(path))
+            return diskAnswer(path, query, b);
         auto newline = [&](const char* name) { return b.trailingNewline.count(name) ? "\n" : ""; };
         if (path == "/version")
             return page("text/plain", b.versionText + newline("version"));
@@ -290,6 +305,11 @@ struct Simulator::Impl {
                     return 0;
                 }
             };
+            if (number("mode", 0) == 3 && number("submode", 2) == 4) {
+                std::lock_guard lock(mutex);
+                return page("text/xml; charset=utf-8",
+                            recordingsPage(b.disk ? recordings : std::vector<Recording>{}));
+            }
             // The receiver's defaults: mode 0, submode 2 (the TV satellites).
             return page("text/xml; charset=utf-8",
                         servicesPage(lineup, number("mode", 0), number("submode", 2)));
@@ -322,6 +342,156 @@ struct Simulator::Impl {
             channel = current < 0 ? -1 : curChannel;
         }
         return page("text/html; charset=utf-8", zapPage(lineup, bouquet, channel));
+    }
+
+    // --- recordings and timers ---
+
+    static bool diskPage(const std::string& path) {
+        return path == "/movie.m3u" || path == "/cgi-bin/deleteMovie" || path == "/xml/timers" ||
+               path == "/addTimerEvent" || path == "/deleteTimerEvent" || path == "/cleanupTimerList";
+    }
+
+    // Status 0: the receiver crashed and answers nothing.
+    Answer diskAnswer(const std::string& path, std::map<std::string, std::string>& query,
+                      const Behaviour& b) {
+        std::lock_guard lock(mutex);
+        if (path == "/movie.m3u") {
+            ++generation; // the live stream stops
+            return page("video/mpegfile",
+                        moviePlaylist(movieStreamer.port(), percentDecode(query["ref"], false), b.early2006));
+        }
+        if (path == "/cgi-bin/deleteMovie") {
+            const std::string reference = percentDecode(query["ref"], false);
+            std::erase_if(recordings, [&](const Recording& r) { return r.reference == reference; });
+            Answer a;
+            a.status = 204;
+            a.headers = {{"Connection", "close"}, {"Content-Length", "0"}};
+            return a;
+        }
+        if (path == "/xml/timers") {
+            Answer a = page("", timers.page(b.early2006));
+            a.headers.pop_back(); // no type
+            return a;
+        }
+        if (path == "/addTimerEvent") {
+            std::optional<std::string> answer = timers.add(query, lineup);
+            if (!answer)
+                return Answer{0, {}, {}};
+            return page("text/html; charset=utf-8", *answer);
+        }
+        if (path == "/deleteTimerEvent") {
+            timers.remove(query);
+            return page("text/html; charset=utf-8", timerDeletedPage());
+        }
+        timers.cleanUp();
+        Answer a = page("text/html; charset=utf-8", "");
+        a.status = 204;
+        return a;
+    }
+
+    // The recording a path under /hdd/movie/ names, or nullptr. Called with the mutex held.
+    const Recording* recordingAt(const std::string& file, const Behaviour& b) {
+        if (!b.disk)
+            return nullptr;
+        for (const Recording& r : recordings)
+            if (r.file == file)
+                return &r;
+        return nullptr;
+    }
+
+    // Where a read of the recording ends: its size, or the start of its last
+    // slice when that slice vanishes (halfway through one of a single slice).
+    static std::uint64_t readableEnd(const Recording& r, const Behaviour& b) {
+        if (!b.sliceVanishes)
+            return r.size;
+        if (r.sliceCount() < 2)
+            return r.size / 2 / kTsPacket * kTsPacket;
+        return (r.sliceCount() - 1) * r.sliceSize;
+    }
+
+    // /rootX/hdd/movie/<file>: credentials always; one 200 with the length of
+    // all slices, binary/ts, from byte 0 whatever Range says. /root/... serves
+    // the first slice only.
+    void serveDownload(int fd, const Request& request, const Behaviour& b, const std::string& logged) {
+        const std::atomic<bool>& stop = receiver.stopping();
+        auto answer = [&](const Answer& a) {
+            sendAll(fd, formatAnswer(request.version, a.status, a.headers, a.body), stop);
+            logLine(logged + " -> " + std::to_string(a.status) +
+                    ", credentials: " + yesNo(request.header("Authorization") != nullptr));
+        };
+        if (request.method != "GET")
+            return answer(errorPage(405));
+        std::string credentials;
+        if (!basicCredentials(request, credentials) || credentials != "root:" + b.password) {
+            Answer a = errorPage(401);
+            a.headers.emplace_back("WWW-Authenticate", "Basic realm=\"dreambox\"");
+            return answer(a);
+        }
+        const std::string path = percentDecode(request.rawPath, true);
+        if (path.find("../") != std::string::npos)
+            return answer(errorPage(403));
+        const bool whole = path.rfind("/rootX/", 0) == 0;
+        const std::string prefix = whole ? "/rootX/hdd/movie/" : "/root/hdd/movie/";
+        Recording recording;
+        {
+            std::lock_guard lock(mutex);
+            const Recording* found =
+                path.rfind(prefix, 0) == 0 ? recordingAt(path.substr(prefix.size()), b) : nullptr;
+            if (!found)
+                return answer(errorPage(404));
+            recording = *found;
+        }
+        const std::uint64_t length = whole ? recording.size : std::min(recording.size, recording.sliceSize);
+        const std::uint64_t end = std::min(length, readableEnd(recording, b));
+        std::string head = formatAnswer(request.version, 200,
+                                        {{"Connection", "close"},
+                                         {"Content-Length", std::to_string(length)},
+                                         {"Content-Type", "binary/ts"}},
+                                        "");
+        if (!sendAll(fd, head, stop))
+            return;
+        const std::uint64_t sent =
+            writeRecording(recording, *streams[static_cast<std::size_t>(recording.service)], end,
+                           [&](const std::string& chunk) { return sendAll(fd, chunk, stop); });
+        logLine(logged + " -> 200, " + std::to_string(sent) + " of " + std::to_string(length) +
+                " bytes sent, credentials: yes");
+    }
+
+    // The recordings' stream server: the request line only, no login; the
+    // file and its slices until one is missing, then the connection ends.
+    void serveMovie(int fd) {
+        Connection connection(fd);
+        const std::atomic<bool>& stop = movieStreamer.stopping();
+        std::string line;
+        if (!readHead(fd, line, stop, 10000, true))
+            return;
+        const std::size_t sp1 = line.find(' ');
+        std::string target = sp1 == std::string::npos
+                                 ? std::string{}
+                                 : line.substr(sp1 + 1, line.find(' ', sp1 + 1) - sp1 - 1);
+        // Only %20 is decoded.
+        for (std::size_t at; (at = target.find("%20")) != std::string::npos;)
+            target.replace(at, 3, " ");
+        if (!sendAll(fd, "HTTP/1.1 200 OK\r\nServer: streamts (tsfile)\r\n\r\n", stop))
+            return;
+        const Behaviour b = snapshot();
+        Recording recording;
+        {
+            std::lock_guard lock(mutex);
+            const std::string prefix = "/hdd/movie/";
+            const Recording* found =
+                target.rfind(prefix, 0) == 0 ? recordingAt(target.substr(prefix.size()), b) : nullptr;
+            if (!found) {
+                logLine("movie: GET " + target + " -> no such file, closed");
+                return;
+            }
+            recording = *found;
+        }
+        logLine("movie: GET " + target + " -> 200, streaming, credentials: not read");
+        const std::uint64_t sent = writeRecording(
+            recording, *streams[static_cast<std::size_t>(recording.service)], readableEnd(recording, b),
+            [&](const std::string& chunk) { return sendAllUntil(fd, chunk, [&] { return stop.load(); }); });
+        logLine("movie: " + target + " ended after " + std::to_string(sent) + " bytes");
     }
 
     // The running service's stream path; while the receiver reads the new
@@ -446,7 +616,12 @@ struct Simulator::Impl {
                ",\"recording_ms\":" + std::to_string(b.recordingHoldMs) +
                ",\"locked\":" + std::to_string(b.lockedServices.size()) +
                ",\"epg_entries\":" + (b.epgEntries ? "true" : "false") +
-               ",\"channel_pages\":" + (b.channelPages ? "true" : "false") + ",\"service\":" +
+               ",\"channel_pages\":" + (b.channelPages ? "true" : "false") +
+               ",\"disk\":" + (b.disk ? "true" : "false") +
+               ",\"slice_vanishes\":" + (b.sliceVanishes ? "true" : "false") +
+               ",\"early_2006\":" + (b.early2006 ? "true" : "false") +
+               ",\"recordings\":" + std::to_string(recordings.size()) +
+               ",\"timers\":" + std::to_string(timers.timers().size()) + ",\"service\":" +
                (current < 0 ? std::string("null")
                             : jsonString(lineup.services[static_cast<std::size_t>(current)].reference)) +
                ",\"streams_cut\":" + std::to_string(generation.load()) +
@@ -646,18 +821,29 @@ void Simulator::start() {
     m->prepareStreams();
     if (!m->options.noService)
         m->select(0, 0, 0);
+    m->recordings = defaultRecordings(m->lineup, m->options.bigRecordingSize);
+    const Behaviour b = m->snapshot();
+    m->timers = TimerList::sample(m->lineup, b.guideTime > 0 ? b.guideTime
+                                                             : static_cast<std::int64_t>(std::time(nullptr)));
     m->receiver.listen(m->options.receiverPort);
     m->streamer.listen(m->options.streamPort);
     m->updater.listen(m->options.updatePort);
+    m->movieStreamer.listen(m->options.moviePort);
     m->receiver.start();
     m->streamer.start();
     m->updater.start();
+    m->movieStreamer.start();
 }
 
 void Simulator::stop() {
     m->receiver.stop();
     m->streamer.stop();
     m->updater.stop();
+    m->movieStreamer.stop();
+}
+
+int Simulator::moviePort() const {
+    return m->movieStreamer.port();
 }
 
 int Simulator::receiverPort() const {
@@ -682,8 +868,8 @@ std::string Simulator::controlToken() const {
 
 std::string Simulator::readyLine() const {
     return "{\"receiver\":" + std::to_string(receiverPort()) + ",\"stream\":" + std::to_string(streamPort()) +
-           ",\"update\":" + std::to_string(updatePort()) + ",\"update_key\":" + jsonString(updateKey()) +
-           ",\"control\":" + jsonString(controlToken()) + "}";
+           ",\"movie\":" + std::to_string(moviePort()) + ",\"update\":" + std::to_string(updatePort()) +
+           ",\"update_key\":" + jsonString(updateKey()) + ",\"control\":" + jsonString(controlToken()) + "}";
 }
 
 } // namespace velmora::sim

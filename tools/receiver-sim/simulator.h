@@ -18,7 +18,7 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // Opens the three ports and starts serving. Throws std::runtime_error.
+    // Opens the ports and starts serving. Throws std::runtime_error.
     void start();
     // Ends every connection and closes the ports.
     void stop();
@@ -26,9 +26,10 @@ public:
     int receiverPort() const;
     int streamPort() const;
     int updatePort() const;
+    int moviePort() const;            // the recordings' stream server
     std::string updateKey() const;    // Base64 Ed25519 public key
     std::string controlToken() const; // secret part of the control path
-    // {"receiver":P,"stream":P,"update":P,"update_key":"...","control":"..."}
+    // {"receiver":P,"stream":P,"movie":P,"update":P,"update_key":"...","control":"..."}
     std::string readyLine() const;
 
 private:
