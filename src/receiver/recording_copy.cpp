@@ -78,8 +78,8 @@ RecordingCopyResult RecordingCopy::copy(const std::string& url, const std::strin
 
     using Outcome = RecordingCopyResult::Outcome;
     std::unique_ptr<http::FileDestination> destination;
-    bool answered = false; // the whole answer was read
-    bool protocolError = false;
+    bool answered = false;          // the whole answer was read
+    bool connectionFailure = false; // the connection failed (not the file, not an error answer)
     try {
         destination = std::make_unique<http::FileDestination>(part);
         m_client.get(url, *destination);
@@ -93,7 +93,7 @@ RecordingCopyResult RecordingCopy::copy(const std::string& url, const std::strin
     } catch (const http::Error& e) {
         result.outcome = m_cancelled ? Outcome::Cancelled : Outcome::Failed;
         result.message = m_cancelled ? std::string() : std::string(e.what());
-        protocolError = e.isProtocolError();
+        connectionFailure = !e.isProtocolError();
     }
     m_client.disconnect();
     if (destination) {
@@ -102,8 +102,8 @@ RecordingCopyResult RecordingCopy::copy(const std::string& url, const std::strin
     }
     result.announced = announced;
     if (!answered) {
-        if (result.outcome == Outcome::Failed && !protocolError && result.written > 0 &&
-            !result.message.empty() && announced > result.written) {
+        if (result.outcome == Outcome::Failed && connectionFailure && result.written > 0 &&
+            announced > result.written) {
             // The connection broke off: as good as an early end.
             result.outcome = Outcome::Incomplete;
         } else if (result.outcome == Outcome::Failed && result.written == 0) {
