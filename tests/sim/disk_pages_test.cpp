@@ -303,6 +303,11 @@ TEST_F(DiskPagesTest, AddTimerStoresWhatItWasSent) {
     EXPECT_EQ(addTimer("timer=regular&ref=" + kZdf + "&start=1272300000&duration=1800&descr=Q%2526A~Co" +
                        "&channel=(19.2E)%20ZDF&after_event=134217728&action=zap"),
               kTimerCreated);
+    // Decoded twice, not more: "%252520" arrives as "%20".
+    EXPECT_EQ(addTimer("timer=regular&ref=" + kZdf + "&start=1272500000&duration=60&descr=a%252520b" +
+                       "&channel=ZDF&after_event=0&action=dvr"),
+              kTimerCreated);
+    EXPECT_NE(receiver("/xml/timers").body.find("<description>a%20b</description>"), std::string::npos);
     // The receiver's local time, field by field, when start and duration are not both there.
     EXPECT_EQ(addTimer("timer=regular&ref=" + kDasErste +
                        "&sday=27&smonth=4&syear=2010&shour=22&smin=0&eday=27&emonth=4&eyear=2010&ehour=22"

@@ -144,9 +144,10 @@ bool number(const std::string& text, std::int64_t& value) {
     return ec == std::errc{} && end != text.data();
 }
 
+// An option as the receiver's option parser gives it: decoded once (by parseQuery).
 std::string option(const std::map<std::string, std::string>& options, const char* name) {
     auto it = options.find(name);
-    return it == options.end() ? std::string() : percentDecode(it->second, true);
+    return it == options.end() ? std::string() : it->second;
 }
 
 // References are decoded a second time; DVB references are equal whatever

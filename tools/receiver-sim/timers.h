@@ -59,12 +59,12 @@ public:
     // apostrophe's "&#39;" once more in the description).
     std::string page(bool early2006) const;
 
-    // /addTimerEvent with its (undecoded) options: the answer text, or
+    // /addTimerEvent with its options (decoded once, as parseQuery gives them): the answer text, or
     // nothing when the receiver crashes (no channel given and a reference it
     // does not know).
     std::optional<std::string> add(const std::map<std::string, std::string>& options, const Lineup& lineup);
 
-    // /deleteTimerEvent: removes what matches (nothing at all, as well).
+    // /deleteTimerEvent (options as parseQuery gives them): removes what matches (nothing at all, as well).
     void remove(const std::map<std::string, std::string>& options);
 
     // /cleanupTimerList: single timers that finished or failed go.
