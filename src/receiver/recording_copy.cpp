@@ -3,6 +3,7 @@
 #include "http/client.h"
 
 #include <memory>
+#include <utility>
 
 namespace velmora {
 
@@ -49,6 +50,14 @@ RecordingCopyResult RecordingCopy::copy(const std::string& url, const std::strin
     // before it has its own).
     std::int64_t announced = -1;
     std::int64_t received = 0;
+    // The credentials go with the request: a refusal means a wrong password,
+    // and its page must never be taken for the recording.
+    auto previousAuthorization = std::exchange(m_client.onAuthorization, nullptr);
+    struct RestoreAuthorization {
+        http::Client& client;
+        decltype(previousAuthorization)& handler;
+        ~RestoreAuthorization() { client.onAuthorization = std::move(handler); }
+    } restoreAuthorization{m_client, previousAuthorization};
     auto previousBegin = m_client.onWorkBegin;
     auto previousWork = m_client.onWork;
     struct Restore {

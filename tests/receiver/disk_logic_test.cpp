@@ -2,6 +2,7 @@
 // copying a recording through the program's HTTP client (complete, cut
 // half-way, cancelled, a write failure, refused), deleting one, and setting,
 // checking and deleting timers.
+#include "receiver/receiver_disk.h"
 #include "receiver/receiver_recordings.h"
 #include "receiver/receiver_timers.h"
 #include "receiver/recording_copy.h"
@@ -205,10 +206,13 @@ TEST_F(DiskLogicTest, WriteFailureIsReportedAndNeverLooksComplete) {
 TEST_F(DiskLogicTest, RefusedCopiesLeaveNoFile) {
     const ReceiverRecording tagesschau = recording("Tagesschau");
     RecordingCopy copier(m_client, m_files);
+    // A client like the main window's, which answers a refusal with the same credentials.
     http::Client other;
     other.request.basicAuthentication = true;
+    other.onAuthorization = [](http::Client&, bool& handled) { handled = true; };
     RecordingCopy wrongPassword(other, m_files);
     RecordingCopyResult result = copy(wrongPassword, tagesschau, "wrong");
+    EXPECT_TRUE(other.onAuthorization);
     EXPECT_EQ(result.outcome, Outcome::Failed);
     EXPECT_NE(result.message.find("401"), std::string::npos) << result.message;
 
@@ -274,6 +278,46 @@ TEST_F(DiskLogicTest, TimersSetCheckedAndDeletedAsTheReceiverJudgesThem) {
         EXPECT_FALSE(t.repeating);
         EXPECT_EQ(t.state, TimerState::Waiting);
     }
+}
+
+TEST_F(DiskLogicTest, ListsTimersAndRecordingsThroughTheRequests) {
+    const ReceiverUrl receiver = [this](const std::string& path) { return url(path); };
+    // A conflict is found before anything is sent.
+    const std::size_t before = timers().size();
+    SetTimerResult result =
+        setTimer(m_client, receiver, {kZdf, "ZDF", "In the way", 1271961900 + 60, 60, TimerAction::Record});
+    EXPECT_EQ(result.outcome, SetTimerResult::Outcome::Conflict);
+    ASSERT_TRUE(result.conflict);
+    EXPECT_EQ(result.conflict->title, "Tom & Jerry's Party");
+    EXPECT_EQ(timers().size(), before);
+
+    result = setTimer(m_client, receiver, {kZdf, "ZDF", "Free", 1271961900 + 6600, 60, TimerAction::Switch});
+    EXPECT_EQ(result.outcome, SetTimerResult::Outcome::Created);
+    EXPECT_EQ(result.text, "Timer event was created successfully.");
+    TimersAnswer list = loadTimers(m_client, receiver);
+    ASSERT_EQ(list.status, ListStatus::Loaded);
+    ASSERT_EQ(list.timers.size(), before + 1);
+    const ReceiverTimer added = list.timers.back();
+    EXPECT_EQ(added.title, "Free");
+    EXPECT_EQ(added.action, TimerAction::Switch);
+    EXPECT_EQ(deleteTimer(m_client, receiver, added), "");
+    EXPECT_EQ(loadTimers(m_client, receiver).timers.size(), before);
+    // Deleting it again: the receiver says it did, the list says it was not there any more either.
+    EXPECT_EQ(deleteTimer(m_client, receiver, added), "");
+    EXPECT_EQ(cleanUpTimers(m_client, receiver), "");
+    EXPECT_EQ(loadTimers(m_client, receiver).timers.size(), before - 1);
+
+    EXPECT_EQ(loadRecordings(m_client, receiver).recordings.size(), 4u);
+    control("disk=0");
+    RecordingsAnswer recordings = loadRecordings(m_client, receiver);
+    EXPECT_EQ(recordings.status, ListStatus::Loaded);
+    EXPECT_TRUE(recordings.recordings.empty());
+    control("channel_pages=0");
+    EXPECT_EQ(loadRecordings(m_client, receiver).status, ListStatus::NotOffered);
+    control("channel_pages=1&password=other");
+    recordings = loadRecordings(m_client, receiver);
+    EXPECT_EQ(recordings.status, ListStatus::Failed);
+    EXPECT_NE(recordings.message.find("401"), std::string::npos) << recordings.message;
 }
 
 } // namespace
