@@ -1,0 +1,57 @@
+#pragma once
+
+// The receiver's timers: their list (when, channel, title, what, state),
+// deleting one, cleaning up the finished ones, and setting one from the
+// guide with the overlap check before anything is sent. It only shows: the
+// work is done by the receiver's disk requests.
+
+#include "receiver/receiver_disk.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace velmora {
+
+namespace http {
+class Client;
+}
+
+class TimerListWindow : public QWidget {
+    Q_OBJECT
+public:
+    TimerListWindow(http::Client& client, ReceiverUrl url, QWidget* parent = nullptr);
+
+    // Reads the list from the receiver and shows it.
+    void reload();
+    // Sets a timer (from the guide: "Record on the receiver", "Switch to it
+    // at start"), says how it went and shows the list again.
+    SetTimerResult addTimer(const TimerRequest& request);
+
+private:
+    const ReceiverTimer* selected() const;
+    void showTimers();
+    void deleteSelected();
+    void cleanUp();
+    void setMessage(const QString& text);
+
+    http::Client& m_client;
+    ReceiverUrl m_url;
+    std::vector<ReceiverTimer> m_timers;
+
+    QTreeWidget* m_table;
+    QPushButton* m_refreshButton;
+    QPushButton* m_deleteButton;
+    QPushButton* m_cleanUpButton;
+    QLabel* m_message;
+};
+
+// When a timer runs, on the receiver's clock: "DD.MM.YYYY HH:MM" (a
+// repeating timer: its days and the time).
+QString timerWhenText(const ReceiverTimer& timer);
+
+} // namespace velmora
