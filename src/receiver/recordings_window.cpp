@@ -245,6 +245,12 @@ void RecordingsWindow::copySelected() {
     m_gauge->setMaximum(
         result.announced > 0 ? static_cast<int>(std::min<std::int64_t>(result.announced, INT32_MAX)) : 1);
     m_gauge->setPosition(static_cast<int>(std::min<std::int64_t>(result.written, m_gauge->maximum())));
+    const double seconds = (m_platform.clock.nowDays() - m_copyStartDays) * 86400.0;
+    if (seconds > 0 && result.written > 0)
+        m_statusBar->setPanelText(
+            1, QStringLiteral("Average ") +
+                   QString::number(static_cast<double>(result.written) / seconds / 1048576.0, 'f', 1) +
+                   QStringLiteral(" MiB/s"));
     switch (result.outcome) {
     case Outcome::Complete:
         m_statusBar->setPanelText(0, QStringLiteral("Copy complete."));

@@ -69,6 +69,8 @@ TimerListWindow::TimerListWindow(http::Client& client, ReceiverUrl url, QWidget*
                               QStringLiteral("Title"), QStringLiteral("Action"), QStringLiteral("State")});
     m_table->setRootIsDecorated(false);
     m_table->header()->setSectionResizeMode(3, QHeaderView::Stretch);
+    for (int column : {0, 1, 2, 4, 5})
+        m_table->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_table->header()->setStretchLastSection(false);
     m_refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
