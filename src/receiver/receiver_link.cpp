@@ -1,6 +1,8 @@
 #include "receiver/receiver_link.h"
 
+#include "http/url.h"
 #include "parental/lock_list.h"
+#include "platform/failure.h"
 #include "platform/program_files.h"
 #include "playback/programs.h"
 #include "receiver/recording_name.h"
@@ -29,7 +31,7 @@ template <typename Event, typename... Args> void raise(const Event& event, Args&
 } // namespace
 
 std::string receiverUrl(const std::string& address, const std::string& password, const std::string& path) {
-    return "http://root:" + password + "@" + address + path;
+    return "http://root:" + http::encodeUserInfo(password) + "@" + address + path;
 }
 
 ReceiverLink::ReceiverLink(Platform& platform, http::Client& client)
@@ -89,6 +91,14 @@ void ReceiverLink::loadLockText() {
 }
 
 void ReceiverLink::connect() {
+    // The credentials of this Connect hold from now on: a record that still
+    // carries other ones (an earlier Connect's) takes them, so no request goes
+    // on with a password the user has replaced. An empty record (made by a
+    // request without credentials) is renewed by the receiver's refusal.
+    if (http::Authentication* record = m_client.authentication(); record && !record->username().empty()) {
+        record->setUsername("root");
+        record->setPassword(m_password);
+    }
     m_playlistLines = {url("/video.m3u")};
     // The temp folder may be shared with other users and the playlist holds
     // the password: a new owner-only file each time.

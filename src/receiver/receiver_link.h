@@ -19,8 +19,10 @@ namespace velmora {
 // Record modes, as the settings offer them.
 enum class RecordMode { RecordAndPlay = 0, SilentRecord = 1 };
 
-// "http://root:" + password + "@" + address + path: user "root" always;
-// password and address go in exactly as typed, unescaped and untrimmed.
+// "http://root:" + password + "@" + address + path: user "root" always; the
+// address goes in exactly as typed, the password untrimmed with every byte
+// that a URL's user part cannot hold as "%XX" (letters and digits unchanged),
+// so that the client, the channel view and the player all read it back whole.
 std::string receiverUrl(const std::string& address, const std::string& password, const std::string& path);
 
 // The receiver's page that lists the channels to zap to.

@@ -244,6 +244,8 @@ TEST_F(MainWindowTest, HomePageOpensOnlyAWebAddressOfTheUpdateServer) {
     }
 }
 
+// The address goes in as typed; the password too, with the bytes a URL's
+// user part cannot hold escaped, so that it is read back whole.
 TEST_F(MainWindowTest, ReceiverUrlTakesBothEditsAsTyped) {
     struct Case {
         const char* password;
@@ -253,7 +255,8 @@ TEST_F(MainWindowTest, ReceiverUrlTakesBothEditsAsTyped) {
     const Case cases[] = {
         {"dreambox", "192.168.0.5", "http://root:dreambox@192.168.0.5/version"},
         {"", "192.168.0.5", "http://root:@192.168.0.5/version"},
-        {"p@ss:w/rd", " box:8080 ", "http://root:p@ss:w/rd@ box:8080 /version"},
+        {"p@ss:w/rd", " box:8080 ", "http://root:p%40ss:w%2Frd@ box:8080 /version"},
+        {" a/b@c#d:e%f g ", "box", "http://root:%20a%2Fb%40c%23d:e%25f%20g%20@box/version"},
         {"secret", "", "http://root:secret@/version"},
     };
     for (const Case& c : cases) {

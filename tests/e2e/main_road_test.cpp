@@ -5,6 +5,7 @@
 #include "fake_platform.h"
 #include "find_child.h"
 #include "gui_wait.h"
+#include "http/client.h"
 #include "platform/ini.h"
 #include "receiver/channel_view.h"
 #include "simulator.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
@@ -73,10 +75,10 @@ protected:
     std::string receiverAddress() const { return "127.0.0.1:" + std::to_string(sim->receiverPort()); }
 
     // Settings as a returning user has them; the update server is the simulator's.
-    void writeSettings(const std::string& address, int recordMode) {
+    void writeSettings(const std::string& address, int recordMode, const std::string& password = "dreambox") {
         const std::string ini = exe + "config.ini";
         writeProfileString(ini, "Settings", "IP", address);
-        writeProfileString(ini, "Settings", "Pass", "dreambox");
+        writeProfileString(ini, "Settings", "Pass", password);
         writeProfileString(ini, "Settings", "VidMode", "Normal");
         writeProfileString(ini, "Settings", "Rec Mode", std::to_string(recordMode));
         writeProfileString(ini, "Settings", "Connect Mode", "0");
@@ -397,6 +399,81 @@ TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
     connect();
     EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; }));
     EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  Das Erste");
+}
+
+// A password made of the marks a URL gives meaning to: the client, the
+// channel view and the player's playlist all carry it whole, so the receiver
+// takes it everywhere (the simulator accepts exactly "root:" + it).
+TEST_F(MainRoadTest, APasswordOfAnyMarksConnectsZapsAndPlays) {
+    const std::string password = "a/b@c#d:e%f g";
+    sim::Options options;
+    options.behaviour.password = password;
+    startSimulator(options);
+    writeSettings(receiverAddress(), 1, password);
+    startProgram();
+    ASSERT_EQ(child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->text().toStdString(), password);
+    connect();
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2),
+              QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    ASSERT_TRUE(waitFor(
+        [&] { return child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes() == "  Das Erste"; }));
+
+    pick(1); // ZDF
+    ASSERT_TRUE(
+        waitFor([&] { return child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes() == "  ZDF"; }));
+    ASSERT_TRUE(waitFor([&] { return running("vlc") == 1; })) << runsText("vlc");
+    EXPECT_EQ(runs("vlc").back().args, liveArgs());
+
+    // The player's playlist names the receiver with exactly that password,
+    // and the receiver gives the stream's address for it.
+    std::string line = systemPlatform().files.readFile(temp + "lst.m3u");
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+    line.resize(line.size() - 2);
+    const QUrl playlistUrl(QString::fromStdString(line));
+    EXPECT_EQ(playlistUrl.userName().toStdString(), "root");
+    EXPECT_EQ(playlistUrl.password().toStdString(), password);
+    EXPECT_EQ(playlistUrl.host().toStdString(), "127.0.0.1");
+    EXPECT_EQ(playlistUrl.port(), sim->receiverPort());
+    EXPECT_EQ(playlistUrl.path().toStdString(), "/video.m3u");
+    http::Client player;
+    player.request.basicAuthentication = true;
+    EXPECT_EQ(player.get(line).rfind("http://127.0.0.1:" + std::to_string(sim->streamPort()) + "/0,", 0), 0u);
+    EXPECT_EQ(errors(), 0u) << errorTexts();
+}
+
+// Each Connect's password holds in the channel view as in the client: a
+// page the receiver let in with one password is not shown with another, and
+// a refused password does not keep the next one out.
+TEST_F(MainRoadTest, EveryConnectUsesItsOwnPasswordEverywhere) {
+    startSimulator();
+    writeSettings(receiverAddress(), 1, "wrong");
+    startProgram();
+    // What the channel view shows once its page has loaded: the channel list,
+    // or the title of the receiver's refusal page.
+    const auto shows = [&](const std::string& expected) {
+        return waitFor(
+            [&] {
+                return script(QStringLiteral(
+                           "typeof selector === 'function' ? 'channels' : document.title")) == expected;
+            },
+            std::chrono::seconds(10));
+    };
+    const QString refusal =
+        QStringLiteral("Db: ") + QString::fromLatin1("<html><head><title>Error 401</title></head>"
+                                                     "<body><h1>Error 401: Unauthorized</h1>"
+                                                     "</body></html>\n");
+    for (const char* password : {"wrong", "dreambox", "wrong", "dreambox"}) {
+        SCOPED_TRACE(password);
+        const bool right = std::string(password) == "dreambox";
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QString::fromLatin1(password));
+        mainWindow->connectToReceiver();
+        EXPECT_TRUE(shows(right ? "channels" : "Error 401"));
+        EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2),
+                  right ? QStringLiteral("Db: release 1.0.9, 15.01.2006") : refusal);
+        EXPECT_EQ(systemPlatform().files.readFile(temp + "lst.m3u"),
+                  "http://root:" + std::string(password) + "@" + receiverAddress() + "/video.m3u\r\n");
+    }
 }
 
 } // namespace
