@@ -174,10 +174,17 @@ void ReceiverLink::playCurrentChannel() {
 
 void ReceiverLink::startRecording() {
     raise(events.recordingRequested);
-    const std::string streamAddress = ask("/video.m3u");
-    // An answer that would not reach the recorder as one unchanged argument
-    // ends here like a failed request: nothing stopped, nothing started.
-    checkRecorderAddress(streamAddress);
+    const std::string answer = ask("/video.m3u");
+    // An answer that is no address the recorder can take as one unchanged
+    // argument ends here like a failed request: nothing stopped, nothing
+    // started, and the reason reported.
+    std::string streamAddress;
+    try {
+        streamAddress = recorderAddress(answer);
+    } catch (const Failure& refused) {
+        raise(events.requestFailed, std::string("/video.m3u"), std::string(refused.what()));
+        throw;
+    }
     // Recording may have been switched off, or the program closed, while the
     // receiver answered: then nothing is stopped and nothing is started, so
     // no recorder runs unseen.

@@ -49,39 +49,56 @@ TEST(RecorderArguments, AddressQuotedThenALoneApostropheThenTheFile) {
 }
 
 // The receiver's answer goes between double quotes: it must come out as one
-// argument with its bytes unchanged, or not be used at all.
-TEST(RecorderArguments, AnAnswerThatWouldAddArgumentsIsRefused) {
+// argument with its bytes unchanged, as an address the recorder never reads
+// as one of its options, or not be used at all. A line end after it is not
+// part of the address.
+TEST(RecorderArguments, AnAnswerThatIsNoPlainAddressIsRefused) {
     struct Case {
-        const char* address;
-        bool allowed;
+        const char* answer;
+        const char* address; // nullptr: refused
     };
     const Case cases[] = {
-        {"http://192.168.0.5:31339/0,0064,00a2,0058\n", true}, // the answer's own line break stays
-        {"http://192.168.0.5:31339/0,0064,00a2,0058\r\n", true},
-        {"http://box/a b\\c", true}, // blanks and inner backslashes are kept inside the quotes
-        {"http://box/\\\n", true},   // a backslash before the line break is not before the quote
-        {"", true},
-        {"http://box/x\" -O /etc/cron.d/x \"", false}, // a quote in the middle
-        {"http://box/x\"", false},
-        {"\"", false},
-        {"http://box/x\\", false}, // would escape the closing quote
-        {"http://box/x\\\\", false},
+        {"http://192.168.0.5:31339/0,0064,00a2,0058", "http://192.168.0.5:31339/0,0064,00a2,0058"},
+        {"http://192.168.0.5:31339/0,0064,00a2,0058\n", "http://192.168.0.5:31339/0,0064,00a2,0058"},
+        {"http://192.168.0.5:31339/0,0064,00a2,0058\r\n", "http://192.168.0.5:31339/0,0064,00a2,0058"},
+        {"HTTP://box/a\\c", "HTTP://box/a\\c"},          // an inner backslash stays inside the quotes
+        {"http://box/x\" -O /etc/cron.d/x \"", nullptr}, // a quote in the middle
+        {"http://box/x\"", nullptr},
+        {"\"", nullptr},
+        {"http://box/x\\", nullptr}, // would escape the closing quote
+        {"http://box/x\\\\", nullptr},
+        {"http://box/\\\n", nullptr},
+        {"", nullptr},
+        {"http://", nullptr},
+        // Read by the recorder as its own options.
+        {"--input-file=http://x/", nullptr},
+        {"-ehttp://x/", nullptr},
+        {"ftp://box/x", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"http://box/a b", nullptr},
+        {"http://box/a\tb", nullptr},
+        {"http://box/a\nb", nullptr},
+        {"http://box/a\n\n", nullptr},
+        {"http://box/a\x7f", nullptr},
+        {" http://box/a", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.address);
-        if (c.allowed) {
+        SCOPED_TRACE(c.answer);
+        if (c.address) {
+            ASSERT_EQ(recorderAddress(c.answer), c.address);
             const std::string args = recorderArguments(c.address, "n.ts");
             EXPECT_EQ(splitCommandLine(args),
                       (std::vector<std::string>{c.address, "'", "-O", "Record/n.ts"}));
-        } else {
-            try {
-                recorderArguments(c.address, "n.ts");
-                ADD_FAILURE() << "accepted";
-            } catch (const Failure& f) {
-                EXPECT_EQ(f.what(), "The receiver's stream address cannot be given to the recorder: " +
-                                        std::string(c.address));
-            }
+            continue;
         }
+        try {
+            recorderAddress(c.answer);
+            ADD_FAILURE() << "accepted";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.what(), "The receiver's stream address cannot be given to the recorder: " +
+                                    std::string(c.answer));
+        }
+        EXPECT_THROW(recorderArguments(c.answer, "n.ts"), Failure);
     }
 }
 
@@ -320,9 +337,10 @@ TEST_F(RecordingTest, FailingStreamAddressRequestIsReportedAndStartsNothing) {
     EXPECT_TRUE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
 }
 
-// An answer that cannot reach the recorder unchanged ends the change like a
-// failed request: reported, nothing ended, nothing started. A normal answer
-// with its line break is passed as it came.
+// An answer that is no address the recorder can take ends the change like a
+// failed request: reported (the reason on standard error too), nothing
+// ended, nothing started; the lock test still runs. A normal answer is passed
+// without the line end it came with.
 TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
     struct Case {
         std::string answer;
@@ -331,8 +349,10 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
     const Case cases[] = {
         {stream + "\" -O Record/../../.profile \"", false},
         {stream + "\\", false},
+        {"--input-file=http://127.0.0.1:1/list", false},
         {stream + "\n", true},
     };
+    write(exe + "lst.lck", "  Das Erste\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         box.answer("/video.m3u", {200, "video/mpegfile", c.answer});
@@ -342,16 +362,25 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
         fake.processes.running = {{50, "wget"}}; // the recorder of the last change
         fake.launcher.launches.clear();
         fake.clock.sleeps.clear();
+        VelmoraWarnings warnings;
         complete();
 
+        // The channel is locked: the players are ended whatever the recorder did.
+        EXPECT_FALSE(child<QLabel>(*mainWindow, "lockedLabel")->isHidden());
         if (c.recorded) {
             EXPECT_TRUE(ui::Dialogs::shown().empty());
             ASSERT_EQ(programs(), (std::vector<std::string>{"vlc", "wget"}));
-            EXPECT_EQ(fake.launcher.launches[1].parameters, "\"" + c.answer + "\" ' -O Record/" + name);
-            EXPECT_EQ(splitCommandLine(fake.launcher.launches[1].parameters)[0], c.answer);
+            EXPECT_EQ(fake.launcher.launches[1].parameters, "\"" + stream + "\" ' -O Record/" + name);
+            EXPECT_EQ(splitCommandLine(fake.launcher.launches[1].parameters)[0], stream);
             EXPECT_EQ(fake.processes.count("wget"), 1);
+            EXPECT_TRUE(warnings.messages.empty());
             continue;
         }
+        ASSERT_EQ(warnings.messages.size(), 1u);
+        EXPECT_TRUE(warnings.messages[0].endsWith(
+            QStringLiteral("The receiver's stream address cannot be given to the recorder: ") +
+            QString::fromStdString(c.answer).simplified()))
+            << warnings.messages[0].toStdString();
         ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
         EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
         EXPECT_TRUE(ui::Dialogs::shown()[0].text.startsWith(
@@ -359,7 +388,7 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
             << ui::Dialogs::shown()[0].text.toStdString();
         EXPECT_EQ(programs(), std::vector<std::string>{"vlc"}); // only the live player
         EXPECT_TRUE(fake.processes.isRunning("wget"));          // the old recorder was not ended
-        EXPECT_TRUE(fake.processes.isRunning("vlc"));
+        EXPECT_FALSE(fake.processes.isRunning("vlc"));          // refused by the lock test
         EXPECT_TRUE(fake.clock.sleeps.empty());
         EXPECT_TRUE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
     }
