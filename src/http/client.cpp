@@ -71,7 +71,11 @@ struct Client::Impl : WorkSink {
 
     enum class Challenge { Fail, Accept };
 
+    // The body limit of the request in progress.
+    std::int64_t maxBodyBytes = -1;
+
     void run(const std::string& url, Destination& destination);
+    BodyBounds bounds(int timeoutMs) const { return {timeoutMs, self.untilCloseTimeoutMs, maxBodyBytes}; }
     void prepare(const std::string& url);
     void openConnection();
     void writeRequest();
@@ -173,7 +177,10 @@ void Client::Impl::writeRequest() {
 }
 
 Head Client::Impl::readAnswer() {
-    for (;;) {
+    for (int interim = 0;; ++interim) {
+        if (interim > kMaxInterimAnswers)
+            throw Error("The server sent more than " + std::to_string(kMaxInterimAnswers) +
+                        " interim answers (100 Continue) before its answer.");
         Head head = readHead(*reader);
         for (const auto& [name, value] : head.headers)
             if (equalsNoCase(name, "Set-Cookie") || equalsNoCase(name, "Set-Cookie2"))
@@ -253,7 +260,7 @@ void Client::Impl::finish(const Head& head) {
 
 void Client::Impl::fail(const Head& head) {
     MemoryDestination body;
-    readBody(*reader, head, body, *this, kFailedBodyTimeoutMs);
+    readBody(*reader, head, body, *this, bounds(kFailedBodyTimeoutMs));
     finish(head);
     throw Error(head.statusLine, head.status, std::move(body.bytes()), true);
 }
@@ -282,14 +289,14 @@ void Client::Impl::run(const std::string& url, Destination& destination) {
                 if (head.closedInHead)
                     throw Error("Undefined situation");
                 if (head.status != 204)
-                    readBody(*reader, head, destination, *this, -1);
+                    readBody(*reader, head, destination, *this, bounds(-1));
                 destination.truncate();
                 finish(head);
                 return;
             }
             if (head.status == 401 && answerChallenge(head, attempts) == Challenge::Accept) {
                 if (!head.closedInHead) {
-                    readBody(*reader, head, destination, *this, -1);
+                    readBody(*reader, head, destination, *this, bounds(-1));
                     destination.truncate();
                     finish(head);
                     return;
@@ -349,16 +356,17 @@ Client::Client()
 
 Client::~Client() = default;
 
-std::string Client::get(const std::string& url) {
+std::string Client::get(const std::string& url, std::int64_t maxBodyBytes) {
     MemoryDestination destination;
-    get(url, destination);
+    get(url, destination, maxBodyBytes);
     return std::move(destination.bytes());
 }
 
-void Client::get(const std::string& url, Destination& destination) {
+void Client::get(const std::string& url, Destination& destination, std::int64_t maxBodyBytes) {
     if (m->busy)
         throw Error(kBusy);
     m->busy = true;
+    m->maxBodyBytes = maxBodyBytes;
     struct Release {
         bool& flag;
         ~Release() { flag = false; }

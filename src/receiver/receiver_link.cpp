@@ -54,7 +54,7 @@ std::string ReceiverLink::url(const std::string& path) const {
 
 std::string ReceiverLink::ask(const std::string& path) {
     try {
-        return m_client.get(url(path));
+        return m_client.get(url(path), http::kPageBodyLimit);
     } catch (const std::exception& e) {
         if (m_closing)
             throw ClosedMeanwhile();

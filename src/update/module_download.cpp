@@ -42,7 +42,7 @@ std::string downloadModule(Platform& platform, http::Client& client, const std::
     if (name.empty()) {
         // Not a module of ours: fetched, but nothing is saved or opened.
         http::MemoryDestination discarded;
-        client.get(address, discarded);
+        client.get(address, discarded, http::kTextBodyLimit);
         return {};
     }
     // Downloaded beside its final name; only a verified installer takes that name.

@@ -55,7 +55,7 @@ QString fetchFeatures(Platform& platform, http::Client& client) {
     const std::string url = updateServerUrl(platform, "features.fts");
     if (url.empty())
         return {};
-    return lineBreaksAsLf(fromWindows1256(client.get(url))) + QLatin1Char('\n');
+    return lineBreaksAsLf(fromWindows1256(client.get(url, http::kTextBodyLimit))) + QLatin1Char('\n');
 }
 
 void replaceProgram(Platform& platform, http::Client& client) {

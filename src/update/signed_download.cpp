@@ -27,7 +27,7 @@ std::string fetchQuietly(http::Client& client, const std::string& url) {
         client.onWork = std::move(work);
         client.onWorkEnd = std::move(end);
     });
-    return client.get(url);
+    return client.get(url, http::kSignatureBodyLimit);
 }
 
 } // namespace
@@ -82,7 +82,7 @@ void downloadSigned(http::Client& client, Files& files, const std::string& url, 
         };
         try {
             http::FileDestination destination(path);
-            client.get(url, destination);
+            client.get(url, destination, http::kDownloadBodyLimit);
         } catch (...) {
             files.removeFile(path);
             throw;

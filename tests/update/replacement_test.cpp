@@ -147,6 +147,14 @@ TEST_F(Replacement, FailuresReplaceNothingSayWhyAndLeaveTheWindowUsable) {
                                                        .announced = kNewProgram.size()});
          },
          "ended early"},
+        {"announced larger than a program may be",
+         [&] {
+             serveSigned(kProgramOnServer, kNewProgram);
+             server.answer(kProgramOnServer, WebAnswer{.body = kNewProgram,
+                                                       .framing = WebAnswer::Body::Short,
+                                                       .announced = std::size_t(256) * 1024 * 1024 + 1});
+         },
+         "larger than 268435456 bytes"},
         {"program not on the server",
          [&] { server.answer(kProgramOnServer + ".sig", signer.sign(kNewProgram)); }, "404 Not Found"},
         {"no signature on the server", [&] { server.answer(kProgramOnServer, kNewProgram); }, "signature"},
@@ -230,6 +238,33 @@ TEST_F(Replacement, AProgramRunningUnderAnotherNameGetsTheNewVersionBesideIt) {
     EXPECT_EQ(read(program()), kNewProgram);
     EXPECT_EQ(read(fake.folders.exeFile), "running program");
     EXPECT_EQ(fake.launcher.instances, std::vector<std::string>{fake.folders.exeFile});
+}
+
+// A download that goes on past the most a program may be stops there with a
+// message; nothing of it stays and the program is untouched.
+TEST_F(Replacement, ADownloadPastItsLimitStopsThereAndChangesNothing) {
+    LoopbackServer endless([&](Peer& peer, int) {
+        const std::string request = peer.readRequest();
+        if (request.find("features.fts") != std::string::npos) {
+            peer.send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnews");
+        } else if (request.find(".sig ") != std::string::npos) {
+            const std::string sig = signer.sign(kNewProgram);
+            peer.send("HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\n" + sig);
+        } else {
+            // Neither length nor chunks: the body lasts as long as the server sends.
+            peer.send("HTTP/1.1 200 OK\r\n\r\n");
+            peer.sendEndless('N');
+        }
+    });
+    configure(endless.base(), signer.publicBase64());
+    ProgramUpdateWindow programUpdateWindow(fake.platform);
+    download(programUpdateWindow);
+    expectNothingReplaced("endless");
+    const auto errors = shownOf(ui::DialogKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].text.contains(QStringLiteral("larger than 268435456 bytes")))
+        << errors[0].text.toStdString();
+    EXPECT_FALSE(exists(exe + "upd/" + kProgram));
 }
 
 TEST_F(Replacement, AStalledDownloadKeepsTheWindowResponsiveAndClosingItAbandonsTheDownload) {

@@ -81,7 +81,8 @@ TEST_F(UpdateCheck, FeatureTextOfAnyBytesIsShownWholeAndVersionOfAnyBytesIsKept)
     std::string everyByte;
     for (int b = 0; b < 256; ++b)
         everyByte += static_cast<char>(b);
-    const std::string bigVersion = std::string(1 << 20, 'v') + everyByte;
+    // As large as a version text may be.
+    const std::string bigVersion = std::string((1 << 20) - 256, 'v') + everyByte;
     server.answer(kFolder + "version.vrs", bigVersion);
     server.answer(kFolder + "features.fts", everyByte + everyByte);
     run();
