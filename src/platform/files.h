@@ -53,6 +53,19 @@ public:
     virtual void writePrivateFile(const std::string& path, const std::string&) {
         throw IoFailure("Cannot write to file \"" + path + "\".");
     }
+    // Puts `bytes` in `path`'s place so that the path always names either the
+    // old file whole or the new one whole: they are written into a new file
+    // beside it (created exclusively, never an existing one), brought to the
+    // disk, and then take the name in one step. With `backup` not empty, the
+    // file at `path` goes on existing under that name (a name already there
+    // is replaced). `executable`: the new file can be run as a program.
+    // Throws IoFailure, leaving `path` as it was, when it cannot be done.
+    virtual void replaceFile(const std::string& path, const std::string&, const std::string& backup,
+                             bool executable) {
+        (void)backup;
+        (void)executable;
+        throw IoFailure("Cannot write to file \"" + path + "\".");
+    }
 };
 
 } // namespace velmora

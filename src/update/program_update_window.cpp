@@ -125,7 +125,9 @@ void ProgramUpdateWindow::done(int result) {
     // Closing the window abandons a request that is still running (the
     // features or the new program), so a stalled server cannot hold it open.
     m_download->abandon();
-    ui::guarded([this] { removeBackup(); });
+    // After a replacement the backup stays until the new program has started.
+    if (!m_replaced)
+        ui::guarded([this] { removeBackup(); });
     QDialog::done(result);
 }
 
@@ -143,8 +145,10 @@ void ProgramUpdateWindow::downloadUpdate() {
         return;
     downloadButton->setEnabled(false);
     const auto enable = qScopeGuard([this] { downloadButton->setEnabled(true); });
-    const bool completed =
-        m_download->download([this](http::Client& client) { update::replaceProgram(m_platform, client); });
+    const bool completed = m_download->download([this](http::Client& client) {
+        update::replaceProgram(m_platform, client, m_serverVersion);
+        m_replaced = true;
+    });
     if (!completed)
         return; // the user closed the window: nothing to report
     close();

@@ -232,4 +232,49 @@ void LinuxFiles::writePrivateFile(const std::string& path, const std::string& by
     }
 }
 
+void LinuxFiles::replaceFile(const std::string& path, const std::string& bytes, const std::string& backup,
+                             bool executable) {
+    struct stat old {};
+    const bool hadFile = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mode = hadFile ? old.st_mode & 0777 : 0644;
+    if (executable)
+        mode |= S_IXUSR | S_IXGRP | S_IXOTH;
+    std::string scratch = path + ".XXXXXX";
+    Fd fd(::mkostemp(scratch.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        throw IoFailure("Cannot create file \"" + path + "\". " + reason());
+    const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes.data(), bytes.size()) &&
+                         ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
+    if (!written) {
+        const std::string why = reason();
+        ::unlink(scratch.c_str());
+        throw IoFailure("Cannot write to file \"" + path + "\". " + why);
+    }
+    // The old file keeps a second name: the new one never has to wait for it.
+    bool backedUp = false;
+    if (!backup.empty() && hadFile) {
+        ::unlink(backup.c_str());
+        backedUp = ::link(path.c_str(), backup.c_str()) == 0 || copyContent(path, backup);
+        if (!backedUp) {
+            const std::string why = reason();
+            ::unlink(backup.c_str());
+            ::unlink(scratch.c_str());
+            throw IoFailure("Cannot create file \"" + backup + "\". " + why);
+        }
+    }
+    if (::rename(scratch.c_str(), path.c_str()) != 0) {
+        const std::string why = reason();
+        ::unlink(scratch.c_str());
+        if (backedUp)
+            ::unlink(backup.c_str());
+        throw IoFailure("Cannot write to file \"" + path + "\". " + why);
+    }
+    // The new name itself reaches the disk with its folder.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
 } // namespace velmora::linuxos

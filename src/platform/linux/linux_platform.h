@@ -37,6 +37,8 @@ public:
     void appendFile(const std::string& path, const std::string& bytes) override;
     bool makeExecutable(const std::string& path) override;
     void writePrivateFile(const std::string& path, const std::string& bytes) override;
+    void replaceFile(const std::string& path, const std::string& bytes, const std::string& backup,
+                     bool executable) override;
 };
 
 // Processes under a proc file system root ("/proc" on a running system).

@@ -36,6 +36,8 @@ public:
     void appendFile(const std::string& path, const std::string& bytes) override;
     bool makeExecutable(const std::string& path) override;
     void writePrivateFile(const std::string& path, const std::string& bytes) override;
+    void replaceFile(const std::string& path, const std::string& bytes, const std::string& backup,
+                     bool executable) override;
 };
 
 // The process list from a Toolhelp snapshot; the image name is the snapshot's
