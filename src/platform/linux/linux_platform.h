@@ -6,8 +6,11 @@
 #include "platform/desktop_background.h"
 #include "platform/platform.h"
 
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora::linuxos {
@@ -47,10 +50,17 @@ public:
     explicit LinuxProcesses(std::string procRoot = "/proc")
         : m_root(std::move(procRoot)) {}
     std::vector<ProcessEntry> list() const override;
+    // Only a process of our own user (by the owner of its entry in the
+    // process list folder) is asked to end.
     bool terminate(std::uint32_t pid) override;
 
 private:
     std::string m_root;
+    mutable std::mutex m_mutex;
+    mutable std::size_t m_lastCount = 0;
+    // The command names of the processes without a readable program link,
+    // by process number, as the last list found them.
+    mutable std::unordered_map<std::uint32_t, std::string> m_commandNames;
 };
 
 class LinuxLauncher : public Launcher {
