@@ -40,6 +40,11 @@ public:
     // anew each time; throws IoFailure "Cannot create file "<path>". <cause>"
     // when it cannot be created, and leaves an existing file as it was then.
     virtual void createFile(const std::string& path, const std::string& bytes) = 0;
+    // Creates an empty file in one step: false, with nothing changed, when a
+    // file of that name exists already. Throws IoFailure "Cannot create file
+    // "<path>". <cause>" when it cannot be created otherwise (a folder of
+    // that name included).
+    virtual bool createNewFile(const std::string& path) = 0;
     // Append; throws IoFailure on failure.
     virtual void appendFile(const std::string& path, const std::string& bytes) = 0;
     // Lets everybody who may read the file run it as a program (on systems

@@ -77,11 +77,7 @@ void ReceiverLink::startRecorder(const std::string& parameters) {
 }
 
 bool ReceiverLink::createLockListIfMissing() {
-    const std::string path = lock_list::path(m_exeFolder);
-    if (m_platform.files.fileExists(path))
-        return false;
-    lock_list::createIfMissing(m_platform.files, path);
-    return true;
+    return lock_list::createIfMissing(m_platform.files, lock_list::path(m_exeFolder));
 }
 
 void ReceiverLink::loadLockText() {

@@ -51,6 +51,7 @@ public:
     void writeFile(const std::string& p, const std::string& b) override { m_real.writeFile(p, b); }
     void createFile(const std::string& p, const std::string& b) override { m_real.createFile(p, b); }
     void appendFile(const std::string& p, const std::string& b) override { m_real.appendFile(p, b); }
+    bool createNewFile(const std::string& p) override { return m_real.createNewFile(p); }
     bool makeExecutable(const std::string& p) override { return m_real.makeExecutable(p); }
     void replaceFile(const std::string& p, const std::string& b, const std::string& backup, bool x) override {
         if (p == refuse)

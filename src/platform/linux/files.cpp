@@ -211,6 +211,20 @@ bool LinuxFiles::makeExecutable(const std::string& path) {
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH) == 0;
 }
 
+bool LinuxFiles::createNewFile(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() >= 0)
+        return true;
+    int error = errno;
+    if (error == EEXIST) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return false;
+        error = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+    }
+    throw IoFailure("Cannot create file \"" + path + "\". " + std::strerror(error));
+}
+
 void LinuxFiles::appendFile(const std::string& path, const std::string& bytes) {
     writeWithFlags(path, bytes, O_APPEND);
 }

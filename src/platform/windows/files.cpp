@@ -146,6 +146,17 @@ void WindowsFiles::createFile(const std::string& path, const std::string& bytes)
     writeWith(path, bytes, GENERIC_WRITE, CREATE_ALWAYS, "Cannot create file");
 }
 
+bool WindowsFiles::createNewFile(const std::string& path) {
+    File file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.open())
+        return true;
+    const DWORD error = ::GetLastError();
+    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && fileExists(path))
+        return false;
+    throw IoFailure("Cannot create file \"" + path + "\". " + systemErrorText(error));
+}
+
 void WindowsFiles::appendFile(const std::string& path, const std::string& bytes) {
     // Every write goes to the end of the file, whatever else writes to it.
     writeWith(path, bytes, FILE_APPEND_DATA, OPEN_ALWAYS);

@@ -35,6 +35,7 @@ public:
     void createFile(const std::string& path, const std::string& bytes) override;
     void appendFile(const std::string& path, const std::string& bytes) override;
     bool makeExecutable(const std::string& path) override;
+    bool createNewFile(const std::string& path) override;
     void writePrivateFile(const std::string& path, const std::string& bytes) override;
     void replaceFile(const std::string& path, const std::string& bytes, const std::string& backup,
                      bool executable) override;
