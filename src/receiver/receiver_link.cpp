@@ -195,7 +195,8 @@ void ReceiverLink::startRecording() {
     // The time is read first, the date after it.
     const LocalTime time = m_platform.clock.localTime();
     const LocalTime date = m_platform.clock.localTime();
-    const std::string name = recordingName(time, date);
+    const std::string name = freeRecordingName(
+        m_platform.files, m_exeFolder + program_files::recording(std::string()), time, date);
     const std::string recorderParameters = recorderArguments(streamAddress, name);
     const std::string playbackParameters = recordingPlayerParameters(name);
     m_platform.clock.sleepMs(200);

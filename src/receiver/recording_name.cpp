@@ -14,6 +14,29 @@ std::string recordingName(const LocalTime& time, const LocalTime& date) {
     return text;
 }
 
+std::string freeRecordingName(Files& files, const std::string& recordFolder, LocalTime time,
+                              const LocalTime& date) {
+    const std::string first = recordingName(time, date);
+    // A day's seconds at most: every name of the day is tried once.
+    for (int tries = 0; tries < 24 * 60 * 60; ++tries) {
+        const std::string name = recordingName(time, date);
+        try {
+            if (files.createNewFile(recordFolder + name))
+                return name;
+        } catch (const IoFailure&) {
+            return first;
+        }
+        if (++time.second == 60) {
+            time.second = 0;
+            if (++time.minute == 60) {
+                time.minute = 0;
+                time.hour = (time.hour + 1) % 24;
+            }
+        }
+    }
+    return first;
+}
+
 namespace {
 
 const char* const kRefused = "The receiver's stream address cannot be given to the recorder: ";

@@ -2,6 +2,7 @@
 // mode, stopping.
 #include "find_child.h"
 #include "form_fixture.h"
+#include "temp_folder.h"
 #include "velmora_warnings.h"
 #include "web_server.h"
 
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -38,6 +40,40 @@ TEST(RecordingName, TimeThenDateWithLeadingZeros) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(recordingName(c.time, c.date), c.name);
+}
+
+// A name whose file exists moves on to the next free second, in the same
+// format; the name given is taken by its empty file at once.
+TEST(RecordingName, ANameThatIsTakenMovesToTheNextFreeSecond) {
+    struct Case {
+        LocalTime time;
+        std::vector<std::string> taken;
+        const char* name;
+    };
+    const LocalTime date{2010, 4, 21, 0, 0, 0};
+    const Case cases[] = {
+        {{2010, 4, 21, 21, 5, 9}, {}, "21.05.09_2010-04-21.ts"},
+        {{2010, 4, 21, 21, 5, 9},
+         {"21.05.09_2010-04-21.ts", "21.05.10_2010-04-21.ts"},
+         "21.05.11_2010-04-21.ts"},
+        {{2010, 4, 21, 21, 5, 59}, {"21.05.59_2010-04-21.ts"}, "21.06.00_2010-04-21.ts"},
+        {{2010, 4, 21, 21, 59, 59}, {"21.59.59_2010-04-21.ts"}, "22.00.00_2010-04-21.ts"},
+        {{2010, 4, 21, 23, 59, 59}, {"23.59.59_2010-04-21.ts"}, "00.00.00_2010-04-21.ts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        for (const std::string& taken : c.taken)
+            systemPlatform().files.writeFile(folder.path() + taken, "earlier recording");
+        EXPECT_EQ(freeRecordingName(systemPlatform().files, folder.path(), c.time, date), c.name);
+        EXPECT_TRUE(systemPlatform().files.fileExists(folder.path() + c.name));
+        for (const std::string& taken : c.taken)
+            EXPECT_EQ(systemPlatform().files.readFile(folder.path() + taken), "earlier recording");
+    }
+    // Without the folder the first name is given as it is (the recorder says why it cannot write).
+    EXPECT_EQ(
+        freeRecordingName(systemPlatform().files, "/nonexistent/Record/", {2010, 4, 21, 21, 5, 9}, date),
+        "21.05.09_2010-04-21.ts");
 }
 
 TEST(RecorderArguments, AddressQuotedThenALoneApostropheThenTheFile) {
@@ -277,6 +313,18 @@ TEST_F(RecordingTest, LockedChannelIsRefusedWhenTheRecordingCannotStart) {
         EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end Tivra", "launch vlc", "end vlc"}));
         EXPECT_FALSE(fake.processes.isRunning("vlc"));
     }
+}
+
+// Two recordings started in the same second (or in the hour the clocks go
+// back) never write over each other: wget -O empties the file it names.
+TEST_F(RecordingTest, ARecordingNeverWritesOverAnEarlierOne) {
+    QDir().mkpath(QString::fromStdString(exe + "Record"));
+    write(exe + "Record/" + name, "earlier recording");
+    arm(1);
+    complete();
+    ASSERT_EQ(programs(), (std::vector<std::string>{"vlc", "wget"}));
+    EXPECT_EQ(fake.launcher.launches[1].parameters, "\"" + stream + "\" ' -O Record/21.05.10_2010-04-21.ts");
+    EXPECT_EQ(read(exe + "Record/" + name), "earlier recording");
 }
 
 TEST_F(RecordingTest, StopEndsTheRecorderAndLeavesLocalPlayback) {
