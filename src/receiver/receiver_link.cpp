@@ -227,6 +227,22 @@ void ReceiverLink::stopRecorder() {
 void ReceiverLink::beginClosing() {
     m_closing = true;
     endPrograms();
+    removePlaylist();
+}
+
+void ReceiverLink::removePlaylist() {
+    // It holds the password: it goes with the program, when it is still the
+    // one this run wrote.
+    if (m_playlistLines.empty() || m_tempFolder.empty())
+        return;
+    const std::string path = playlistPath(m_tempFolder);
+    try {
+        if (m_platform.files.fileExists(path) &&
+            m_platform.files.readFile(path) == listFileBytes(m_playlistLines))
+            m_platform.files.removeFile(path);
+    } catch (const std::exception&) {
+        // A playlist that cannot be read is left as it is.
+    }
 }
 
 void ReceiverLink::endPrograms() {

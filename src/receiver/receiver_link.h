@@ -113,7 +113,8 @@ public:
     // Ends the recorder.
     void stopRecorder();
 
-    // Closing has begun: ends the players and the recorder, and from now on
+    // Closing has begun: ends the players and the recorder, removes the
+    // playlist this run wrote (it holds the password), and from now on
     // nothing is started any more, whatever a handler was waiting for.
     void beginClosing();
     bool closing() const { return m_closing; }
@@ -122,6 +123,7 @@ public:
 
 private:
     void endPlayers();
+    void removePlaylist();
     // A request to the receiver; once closing, its failure ends the step quietly.
     std::string ask(const std::string& path);
     // Start the player or the recorder; one that cannot be started is told
