@@ -218,7 +218,8 @@ bool LinuxFiles::createNewFile(const std::string& path) {
     int error = errno;
     if (error == EEXIST) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        // As fileExists sees it: anything but a folder.
+        if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
             return false;
         error = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
     }
