@@ -260,7 +260,17 @@ void Client::Impl::finish(const Head& head) {
 
 void Client::Impl::fail(const Head& head) {
     MemoryDestination body;
-    readBody(*reader, head, body, *this, bounds(kFailedBodyTimeoutMs));
+    try {
+        readBody(*reader, head, body, *this, bounds(kFailedBodyTimeoutMs));
+    } catch (const Error& e) {
+        // An error page larger than the request takes still fails as what
+        // the server said, without its page; the rest of it is never read
+        // as the next answer.
+        if (maxBodyBytes < 0 || e.what() != bodyTooLargeMessage(maxBodyBytes))
+            throw;
+        closeConnection();
+        throw Error(head.statusLine, head.status, std::string(), true);
+    }
     finish(head);
     throw Error(head.statusLine, head.status, std::move(body.bytes()), true);
 }

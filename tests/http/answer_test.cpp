@@ -198,8 +198,12 @@ TEST(Answer, MalformedAndFailedAnswersGiveTheirFailureAndLeaveTheClientUsable) {
          false, tooLarge16, 0, "", 16},
         {"body up to the close past the limit", ok + "\r\n" + std::string(17, 'x'), true, tooLarge16, 0, "",
          16},
+        // A failed answer with a page past the limit fails as what the server said, without its page.
         {"failed answer's body past the limit", "HTTP/1.1 404 Not Found\r\n\r\n" + std::string(17, 'x'), true,
-         tooLarge16, 0, "", 16},
+         "HTTP/1.1 404 Not Found", 404, "", 16},
+        {"failed answer's body past the limit, by its length",
+         "HTTP/1.1 404 Not Found\r\nContent-Length: 17\r\n\r\n" + std::string(17, 'x'), false,
+         "HTTP/1.1 404 Not Found", 404, "", 16},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
