@@ -51,8 +51,12 @@ void MainWindow::showLinkEvents() {
         statusBar->setPanelText(1, QStringLiteral("Channel: ") + ui::fromBytes(label));
     };
     events.versionAnswered = [this](const std::string& version) {
-        statusBar->setPanelText(2, QStringLiteral("Db: ") + ui::fromBytes(version));
+        const QString text = QStringLiteral("Db: ") + ui::fromBytes(version);
+        statusBar->setPanelText(2, text);
+        // The panel shows a few letters; its tip the whole answer.
+        statusBar->setPanelToolTip(2, text);
     };
+    events.receiverAnswered = [this](bool refused) { showPasswordRefusal(refused); };
     events.recordingRequested = [this] {
         recordingLabel->show();
         recordingLabel->setBlinking(true);

@@ -52,7 +52,9 @@ std::string ReceiverLink::url(const std::string& path) const {
 
 std::string ReceiverLink::ask(const std::string& path) {
     try {
-        return m_client.get(url(path));
+        std::string answer = m_client.get(url(path));
+        raise(events.receiverAnswered, m_client.responseCode() == 401);
+        return answer;
     } catch (const std::exception& e) {
         if (m_closing)
             throw ClosedMeanwhile();

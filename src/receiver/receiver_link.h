@@ -64,9 +64,16 @@ public:
         std::function<int()> recordMode;
         // The recorder (and its player) were launched.
         std::function<void()> recordingLaunched;
+        // The recorder ended by itself (not stopped by the program): the
+        // recording's name and why, in words (recorderEndText).
+        std::function<void(const std::string& recordingName, const std::string& why)> recorderEnded;
         // An outside program could not be started: `role` "player" or
         // "recorder", `program` the name it was looked up by.
         std::function<void(const char* role, const char* program)> programNotStarted;
+        // The receiver answered a request: `refused` when the answer was its
+        // refusal of the password (status 401), whose page then stands for
+        // the answer.
+        std::function<void(bool refused)> receiverAnswered;
         // A request to the receiver failed (not one cut by the close): the
         // path asked for and the failure's message. The failure goes on.
         std::function<void(const std::string& path, const std::string& message)> requestFailed;
