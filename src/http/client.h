@@ -161,6 +161,9 @@ public:
     bool connected() const;
     // True while a request of this client is in progress.
     bool busy() const;
+    // The status code of the last answer read (a 401 whose body was handed
+    // back as the answer included); 0 before the first answer of a request.
+    int responseCode() const;
     // The credential record; nullptr until the client has one.
     Authentication* authentication();
 
