@@ -94,6 +94,10 @@ public:
     int idleTimeOutMs = 250;
     void process() const;
     static AntiFreeze* inEffect();
+    // Puts this one in effect again: a wait that watches something of its own
+    // creates an anti-freeze for its time, which leaves none in effect when
+    // it is destroyed.
+    void reinstate();
     // Waits keep the windows alive only on the thread that created the anti-freeze.
     bool actsOnThisThread() const;
 

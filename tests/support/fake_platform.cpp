@@ -109,8 +109,10 @@ void FakeClock::sleepMs(int ms) {
     sleeps.push_back(ms);
     if (log)
         log->add("sleep " + std::to_string(ms));
-    if (advanceOnSleep)
+    if (advanceOnSleep) {
         days += ms / 86400000.0;
+        utcMs += ms;
+    }
 }
 
 FakePlatform::FakePlatform()

@@ -95,6 +95,9 @@ public:
     EventLog* log = nullptr;
     LocalTime localTime() const override;
     double nowDays() const override { return days; }
+    // 2010-04-21 18:25 UTC; sleeps move it on as they do `days`.
+    std::int64_t utcMs = 1271874300000;
+    std::int64_t utcMilliseconds() const override { return utcMs; }
     void sleepMs(int ms) override;
 };
 

@@ -82,6 +82,7 @@ class LinuxClock : public Clock {
 public:
     LocalTime localTime() const override;
     double nowDays() const override;
+    std::int64_t utcMilliseconds() const override;
     void sleepMs(int ms) override;
 };
 

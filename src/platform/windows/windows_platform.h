@@ -92,6 +92,7 @@ class WindowsClock : public Clock {
 public:
     LocalTime localTime() const override;
     double nowDays() const override;
+    std::int64_t utcMilliseconds() const override;
     void sleepMs(int ms) override;
 };
 
