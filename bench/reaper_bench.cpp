@@ -27,7 +27,7 @@ int bareScan() {
     if (dir == nullptr)
         return 0;
     int read = 0;
-    char link[64];
+    char link[sizeof dirent::d_name + 8];
     char target[PATH_MAX + 1];
     while (const dirent* d = readdir(dir)) {
         if (d->d_name[0] < '0' || d->d_name[0] > '9')

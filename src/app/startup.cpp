@@ -94,6 +94,7 @@ void MainWindow::loadSettings() {
         settingsPath(m_exeFolder), *receiverAddressEdit, *receiverPasswordEdit, *videoModeCombo,
         [&](int index) { settingsWindow.setRecordMode(index); },
         [&](int index) { settingsWindow.setConnectMode(index); });
+    m_videoModeAtStart = videoModeCombo->currentText();
 }
 
 void MainWindow::writePlayerProfile() {

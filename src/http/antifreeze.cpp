@@ -29,6 +29,10 @@ void AntiFreeze::process() const {
         m_process();
 }
 
+void AntiFreeze::reinstate() {
+    g_inEffect = this;
+}
+
 AntiFreeze* AntiFreeze::inEffect() {
     return g_inEffect.load();
 }

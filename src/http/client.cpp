@@ -62,6 +62,7 @@ struct Client::Impl : WorkSink {
     bool realmRead = false;
     CookieStore cookies;
     bool busy = false;
+    int responseCode = 0;
 
     struct WorkState {
         int level = 0;
@@ -287,6 +288,7 @@ void Client::Impl::run(const std::string& url, Destination& destination) {
             writeRequest();
             written = true;
             Head head = readAnswer();
+            responseCode = head.status;
             if (head.closedInHead)
                 socket.close();
             const int d = head.status / 100;
@@ -377,6 +379,7 @@ void Client::get(const std::string& url, Destination& destination, std::int64_t 
         throw Error(kBusy);
     m->busy = true;
     m->maxBodyBytes = maxBodyBytes;
+    m->responseCode = 0;
     struct Release {
         bool& flag;
         ~Release() { flag = false; }
@@ -394,6 +397,10 @@ bool Client::connected() const {
 
 bool Client::busy() const {
     return m->busy;
+}
+
+int Client::responseCode() const {
+    return m->responseCode;
 }
 
 Authentication* Client::authentication() {

@@ -94,6 +94,10 @@ public:
     int idleTimeOutMs = 250;
     void process() const;
     static AntiFreeze* inEffect();
+    // Puts this one in effect again: a wait that watches something of its own
+    // creates an anti-freeze for its time, which leaves none in effect when
+    // it is destroyed.
+    void reinstate();
     // Waits keep the windows alive only on the thread that created the anti-freeze.
     bool actsOnThisThread() const;
 
@@ -173,6 +177,9 @@ public:
     bool connected() const;
     // True while a request of this client is in progress.
     bool busy() const;
+    // The status code of the last answer read (a 401 whose body was handed
+    // back as the answer included); 0 before the first answer of a request.
+    int responseCode() const;
     // The credential record; nullptr until the client has one.
     Authentication* authentication();
 

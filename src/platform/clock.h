@@ -15,6 +15,8 @@ public:
     virtual LocalTime localTime() const = 0;
     // Days since an epoch, with fractions (as a date-time value).
     virtual double nowDays() const = 0;
+    // Milliseconds since 1 January 1970, UTC (the receiver's guide times are UTC).
+    virtual std::int64_t utcMilliseconds() const = 0;
     // Block the calling thread; no events are processed meanwhile.
     virtual void sleepMs(int ms) = 0;
 };

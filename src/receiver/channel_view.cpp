@@ -1,5 +1,7 @@
 #include "receiver/channel_view.h"
 
+#include "ui/log.h"
+
 #include <QAuthenticator>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -92,7 +94,12 @@ protected:
             m_view->reportDocument(message.mid(m_view->m_nonce.size()));
             return;
         }
-        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+        // The page's own messages are kept off the terminal unless asked for.
+        const QString text = QStringLiteral("js: %1 (%2:%3)").arg(message, source).arg(line);
+        if (level == ErrorMessageLevel)
+            qCWarning(lcPage).noquote() << text;
+        else
+            qCInfo(lcPage).noquote() << text;
     }
     bool acceptNavigationRequest(const QUrl&, NavigationType, bool) override { return true; }
 

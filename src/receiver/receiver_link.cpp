@@ -54,7 +54,9 @@ std::string ReceiverLink::url(const std::string& path) const {
 
 std::string ReceiverLink::ask(const std::string& path) {
     try {
-        return m_client.get(url(path), http::kPageBodyLimit);
+        std::string answer = m_client.get(url(path), http::kPageBodyLimit);
+        raise(events.receiverAnswered, m_client.responseCode() == 401);
+        return answer;
     } catch (const std::exception& e) {
         if (m_closing)
             throw ClosedMeanwhile();
@@ -71,9 +73,44 @@ void ReceiverLink::startPlayer(const std::string& parameters, const std::string&
         raise(events.playerLaunched, static_cast<std::uint32_t>(pid));
 }
 
-void ReceiverLink::startRecorder(const std::string& parameters) {
-    if (launchRecorder(m_platform, parameters) == 0)
+int ReceiverLink::startRecorder(const std::string& parameters) {
+    const int pid = launchRecorder(m_platform, parameters);
+    if (pid == 0)
         raise(events.programNotStarted, "recorder", kRecorderProgram);
+    return pid;
+}
+
+std::string ReceiverLink::recordingPlayback(const std::string& name) {
+    // Without a recorder there is nothing to follow.
+    if (m_recorderPid != 0) {
+        try {
+            m_relay =
+                std::make_unique<playback::RecordingRelay>(m_exeFolder + program_files::recording(name));
+            return relayedRecordingPlayerParameters(m_relay->address(name));
+        } catch (const std::exception&) {
+            // No socket to listen on: the player gets the file as it is now.
+        }
+    }
+    return recordingPlayerParameters(name);
+}
+
+void ReceiverLink::forgetRecorder() {
+    m_recorderPid = 0;
+    // The player has had everything once the recorder has gone.
+    if (m_relay)
+        m_relay->finish();
+}
+
+void ReceiverLink::watchRecorder() {
+    if (m_relay && m_relay->finished())
+        m_relay.reset();
+    if (m_recorderPid == 0)
+        return;
+    const std::optional<ProgramExit> exit = m_platform.launcher.programExit(m_recorderPid);
+    if (!exit)
+        return;
+    forgetRecorder();
+    raise(events.recorderEnded, m_recordingName, recorderEndText(*exit));
 }
 
 bool ReceiverLink::createLockListIfMissing() {
@@ -188,6 +225,9 @@ void ReceiverLink::startRecording() {
         return;
     m_platform.clock.sleepMs(100);
 
+    // The old recording's player is ended here as well: its relay goes at once.
+    forgetRecorder();
+    m_relay.reset();
     reapProcesses(m_platform.processes, kRecorderImage);
     endPlayers();
     m_platform.clock.sleepMs(200);
@@ -198,22 +238,24 @@ void ReceiverLink::startRecording() {
     const std::string name = freeRecordingName(
         m_platform.files, m_exeFolder + program_files::recording(std::string()), time, date);
     const std::string recorderParameters = recorderArguments(streamAddress, name);
-    const std::string playbackParameters = recordingPlayerParameters(name);
     m_platform.clock.sleepMs(200);
 
     const int mode = events.recordMode ? events.recordMode() : -1;
     if (mode == static_cast<int>(RecordMode::RecordAndPlay)) {
         try {
-            startRecorder(recorderParameters);
+            m_recorderPid = startRecorder(recorderParameters);
+            m_recordingName = name;
             m_platform.clock.sleepMs(400);
-            startPlayer(playbackParameters, m_exeFolder);
+            // The player follows the file as it grows, through the relay.
+            startPlayer(recordingPlayback(name), m_exeFolder);
         } catch (const std::exception&) {
             // A launch that fails is not reported.
         }
         raise(events.recordingLaunched);
     } else if (mode == static_cast<int>(RecordMode::SilentRecord)) {
         try {
-            startRecorder(recorderParameters);
+            m_recorderPid = startRecorder(recorderParameters);
+            m_recordingName = name;
         } catch (const std::exception&) {
         }
         raise(events.recordingLaunched);
@@ -221,6 +263,7 @@ void ReceiverLink::startRecording() {
 }
 
 void ReceiverLink::stopRecorder() {
+    forgetRecorder();
     reapProcesses(m_platform.processes, kRecorderImage);
 }
 
@@ -246,6 +289,8 @@ void ReceiverLink::removePlaylist() {
 }
 
 void ReceiverLink::endPrograms() {
+    forgetRecorder();
+    m_relay.reset();
     endPlayers();
     // The recorder's name with a capital letter: names compare without case.
     reapProcesses(m_platform.processes, kRecorderImageAtClose);

@@ -76,7 +76,10 @@ void ProgramUpdateWindow::buildControls() {
     statusBar = new ui::PanelStatusBar({240, 160, 50}, this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     layout->addWidget(statusBar);
-    resize(480, 360);
+    // A window of fixed size, as the program's other windows: a resizable one
+    // gets the window manager's resize handle along its bottom edge, and a
+    // maximize button the window does not have.
+    setFixedSize(480, 360);
 }
 
 void ProgramUpdateWindow::setCloseMainWindow(std::function<void()> closeMainWindow) {

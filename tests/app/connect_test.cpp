@@ -209,6 +209,8 @@ TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersio
     EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
     EXPECT_TRUE(ui::Dialogs::shown().empty()); // a refusal is no failure
     EXPECT_EQ(fake.clock.sleeps, std::vector<int>{100});
+    // The second answer took the password: nothing says it was refused.
+    EXPECT_NE(panel(0), QStringLiteral("Receiver refused password"));
 }
 
 // A password with the marks a URL gives meaning to: the playlist carries it
@@ -237,12 +239,28 @@ TEST_F(ConnectTest, EveryPasswordReachesTheReceiverWhole) {
     EXPECT_EQ(panel(2), QStringLiteral("Db: ") + QString::fromLatin1(WebServer::kRefusalBody));
 }
 
-TEST_F(ConnectTest, WrongPasswordShowsTheRefusalPageWithoutMessage) {
+// The refusal page stays where it was shown; the status bar says in words
+// what it means, and the version panel's tip shows the whole answer.
+TEST_F(ConnectTest, WrongPasswordShowsTheRefusalPageAndSaysThePasswordWasRefused) {
     child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("wrong"));
     mainWindow->connectToReceiver();
-    EXPECT_EQ(panel(2), QStringLiteral("Db: ") + QString::fromLatin1(WebServer::kRefusalBody));
+    const QString refusal = QStringLiteral("Db: ") + QString::fromLatin1(WebServer::kRefusalBody);
+    EXPECT_EQ(panel(2), refusal);
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(2), refusal);
+    EXPECT_EQ(panel(0), QStringLiteral("Receiver refused password"));
+    EXPECT_TRUE(child<ui::PanelStatusBar>(*mainWindow, "statusBar")
+                    ->panelToolTip(0)
+                    .startsWith(QStringLiteral("The receiver refused the password (401 Unauthorized)")));
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     EXPECT_TRUE(child<QToolButton>(*mainWindow, "parentalLockButton")->isEnabled());
+
+    // Corrected and connected again: the word goes.
+    child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
+    mainWindow->connectToReceiver();
+    EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(2),
+              QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(panel(0), QString());
 }
 
 TEST_F(ConnectTest, UnreachableReceiverIsReportedOnceAndConnectGoesOn) {

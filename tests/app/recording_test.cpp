@@ -6,6 +6,7 @@
 #include "velmora_warnings.h"
 #include "web_server.h"
 
+#include "http/socket.h"
 #include "platform/failure.h"
 #include "platform/launcher.h"
 #include "receiver/channel_view.h"
@@ -20,8 +21,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <QDir>
+
+#include <fstream>
+#include <regex>
 
 namespace velmora::testing {
 namespace {
@@ -158,6 +166,26 @@ protected:
             ->documentComplete(QStringLiteral("http://box/body"));
         QCoreApplication::processEvents();
     }
+    // A text as a regular expression that matches only it.
+    static std::string literal(const std::string& text) {
+        static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+        return std::regex_replace(text, special, R"(\$&)");
+    }
+    // The process id of the running recorder the fakes started.
+    int recorderPid() const {
+        for (const auto& p : fake.processes.running)
+            if (p.image == "wget")
+                return static_cast<int>(p.pid);
+        return 0;
+    }
+    // The port and path of the relay the last player was given.
+    std::pair<int, std::string> relayOfLastPlayer() const {
+        std::smatch found;
+        const std::string& parameters = fake.launcher.launches.back().parameters;
+        if (!std::regex_match(parameters, found, std::regex(R"(-I dummy http://127\.0\.0\.1:([0-9]+)(/.*))")))
+            return {0, {}};
+        return {std::stoi(found[1].str()), found[2].str()};
+    }
     std::vector<std::string> programs() const {
         std::vector<std::string> out;
         for (const auto& l : fake.launcher.launches)
@@ -193,12 +221,15 @@ TEST_F(RecordingTest, ArmingWithoutTheRecorderOffersItsInstallerAndDisarms) {
 TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
     struct Case {
         int mode;
-        std::vector<Launch> launches; // after the live player
+        std::vector<Launch> launches; // after the live player; parameters as a pattern
         std::vector<int> sleeps;
     };
-    const std::string recorder = "\"" + stream + "\" ' -O Record/" + name;
+    const std::string recorder = literal("\"" + stream + "\" ' -O Record/") + literal(name);
+    // The player of the recording is given the relay that follows the file.
+    const std::string relayed =
+        literal("-I dummy http://127.0.0.1:") + "[0-9]+/[0-9a-f]{32}/" + literal(name);
     const Case cases[] = {
-        {0, {{"wget", recorder, exe}, {"vlc", "-I dummy Record/" + name, exe}}, {100, 200, 200, 400}},
+        {0, {{"wget", recorder, exe}, {"vlc", relayed, exe}}, {100, 200, 200, 400}},
         {1, {{"wget", recorder, exe}}, {100, 200, 200}},
         {2, {}, {100, 200, 200}},
         {-1, {}, {100, 200, 200}},
@@ -218,7 +249,9 @@ TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
         EXPECT_EQ(fake.launcher.launches[0].parameters, "-I dummy " + temp + "lst.m3u");
         for (std::size_t i = 0; i < c.launches.size(); ++i) {
             EXPECT_EQ(fake.launcher.launches[i + 1].program, c.launches[i].program);
-            EXPECT_EQ(fake.launcher.launches[i + 1].parameters, c.launches[i].parameters);
+            EXPECT_TRUE(std::regex_match(fake.launcher.launches[i + 1].parameters,
+                                         std::regex(c.launches[i].parameters)))
+                << fake.launcher.launches[i + 1].parameters;
             EXPECT_EQ(fake.launcher.launches[i + 1].workingFolder, c.launches[i].workingFolder);
         }
         EXPECT_EQ(fake.clock.sleeps, c.sleeps);
@@ -344,6 +377,91 @@ TEST_F(RecordingTest, StopEndsTheRecorderAndLeavesLocalPlayback) {
     fake.launcher.launches.clear();
     complete();
     EXPECT_EQ(programs(), std::vector<std::string>{"vlc"});
+}
+
+// The player of a recording is given the relay, which serves the file as
+// the recorder writes it and ends with the recorder. A recorder that ends by
+// itself ends the recording: REC stops, and the status bar and standard
+// error say why.
+TEST_F(RecordingTest, ARecorderThatEndsByItselfEndsTheRecordingAndItsRelayAndSaysWhy) {
+    struct Case {
+        ProgramExit exit;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{ProgramExit::Kind::Code, 3},
+         "the recorder (wget) ended with exit status 3: a file could not be "
+         "written (is the disk full?)"},
+        {{ProgramExit::Kind::Code, 4},
+         "the recorder (wget) ended with exit status 4: a network failure (the "
+         "stream was cut, or the receiver could not be reached)"},
+        {{ProgramExit::Kind::Signal, 9}, "the recorder (wget) was ended by signal 9"},
+    };
+    const std::string file = exe + "Record/" + name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        VelmoraWarnings warnings;
+        child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(false);
+        // Each case records under the same name: the one before is gone.
+        QDir(QString::fromStdString(exe + "Record")).removeRecursively();
+        QDir().mkpath(QString::fromStdString(exe + "Record"));
+        arm(0);
+        complete();
+        // The stand-in recorder's first bytes.
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(188 * 4, 'G');
+        const auto [port, path] = relayOfLastPlayer();
+        ASSERT_NE(port, 0) << fake.launcher.launches.back().parameters;
+        http::Socket player;
+        player.connect("127.0.0.1", port);
+        player.sendAll("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        std::string received;
+        char buffer[4096];
+        long n = 0;
+        // The file as it is so far, and the answer goes on.
+        while (received.size() < 188 * 4 + 20 && (n = player.receive(buffer, sizeof buffer, 5000)) > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        std::ofstream(file, std::ios::binary | std::ios::app) << std::string(188, 'H');
+
+        fake.launcher.exits[recorderPid()] = c.exit;
+        const QString story = QStringLiteral("The recording %1 has ended: %2.")
+                                  .arg(QString::fromStdString(name), QString::fromUtf8(c.why));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !warnings.messages.empty(); }, 5000));
+        EXPECT_EQ(warnings.messages, std::vector<QString>{story});
+        EXPECT_TRUE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
+        EXPECT_FALSE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->blinking());
+        EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(0),
+                  QStringLiteral("Recording ended"));
+        EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(0), story);
+        // Armed still: the next channel records again.
+        EXPECT_TRUE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
+
+        // The relay sent what the recorder wrote last, and ended.
+        while ((n = player.receive(buffer, sizeof buffer, 5000)) > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_EQ(n, 0) << "the relay did not end";
+        const auto body = received.find("\r\n\r\n");
+        ASSERT_NE(body, std::string::npos);
+        EXPECT_EQ(received.substr(body + 4), std::string(188 * 4, 'G') + std::string(188, 'H'));
+    }
+}
+
+// A recorder the program ends itself (stop, uncheck, a channel change) is no news.
+TEST_F(RecordingTest, ARecorderEndedByTheProgramIsNoNews) {
+    VelmoraWarnings warnings;
+    auto* watch = mainWindow->findChild<QTimer*>(QStringLiteral("recorderWatch"));
+    ASSERT_NE(watch, nullptr);
+    arm(1);
+    complete();
+    const int recorder = recorderPid();
+    ASSERT_NE(recorder, 0);
+    child<QToolButton>(*mainWindow, "stopRecordingButton")->click();
+    fake.launcher.exits[recorder] = {ProgramExit::Kind::Signal, 15};
+    QSignalSpy looked(watch, &QTimer::timeout);
+    ASSERT_TRUE(looked.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(warnings.messages.empty());
+    EXPECT_NE(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(0),
+              QStringLiteral("Recording ended"));
 }
 
 TEST_F(RecordingTest, UncheckingWhileTheStreamAddressIsAwaitedStartsNothing) {

@@ -2,6 +2,7 @@
 // browser view, the receiver simulator and the stand-in player and recorder
 // first on PATH. Only the exe folder is moved into a scratch folder.
 #include "app/program_windows.h"
+#include "env_guard.h"
 #include "fake_platform.h"
 #include "find_child.h"
 #include "gui_wait.h"
@@ -16,6 +17,7 @@
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
 #include "ui/status_bar.h"
+#include "velmora_warnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <set>
 
 namespace velmora::testing {
@@ -168,6 +171,13 @@ protected:
         const auto all = runs(program);
         return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end(),
                            [&](const StandinRun& r) { return r.args == args; });
+    }
+    // Players started since the `from`th that were given a stream address.
+    int relayedRuns(std::size_t from) const {
+        const auto all = runs("vlc");
+        return static_cast<int>(std::count_if(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end(),
+            [](const StandinRun& r) { return r.args.size() == 3 && r.args[2].rfind("http://", 0) == 0; }));
     }
     std::vector<std::string> liveArgs() const { return {"-I", "dummy", temp + "lst.m3u"}; }
     std::size_t messages(const char* text) const {
@@ -324,23 +334,71 @@ TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
             return systemPlatform().files.fileExists(file) &&
                    systemPlatform().files.readFile(file).size() > 188;
         }));
-        const std::vector<std::string> playback{"-I", "dummy", recorder.args[3]};
         if (c.mode == 0) {
-            ASSERT_TRUE(waitFor([&] { return anyRun("vlc", vlcBefore, playback); })) << runsText("vlc");
+            // The player follows the recording through the relay.
+            ASSERT_TRUE(waitFor([&] { return relayedRuns(vlcBefore) == 1; })) << runsText("vlc");
             const StandinRun player = runs("vlc").back();
-            EXPECT_EQ(player.args, playback);
+            ASSERT_EQ(player.args.size(), 3u);
+            EXPECT_EQ(player.args[0], "-I");
+            EXPECT_EQ(player.args[1], "dummy");
+            EXPECT_TRUE(std::regex_match(
+                player.args[2],
+                std::regex("http://127\\.0\\.0\\.1:[0-9]+/[0-9a-f]{32}/" + recorder.args[3].substr(7))))
+                << player.args[2];
             EXPECT_EQ(player.cwd + "/", exe);
             // Only the playback player is left: the live one was ended.
             EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; })) << runsText("vlc");
         } else {
             EXPECT_TRUE(waitFor([&] { return running("vlc") == 0; })) << runsText("vlc");
-            EXPECT_FALSE(anyRun("vlc", vlcBefore, playback));
+            EXPECT_EQ(relayedRuns(vlcBefore), 0) << runsText("vlc"); // the live player only
         }
         EXPECT_FALSE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
     }
     // Stop: the recorder ends.
     child<QToolButton>(*mainWindow, "stopRecordingButton")->click();
     EXPECT_TRUE(waitFor([&] { return running("wget") == 0; }));
+    EXPECT_EQ(errors(), 0u) << errorTexts();
+}
+
+// A recorder that ends by itself (here its disk is full after 400 kB) ends the
+// recording: REC stops, the status bar and standard error say why, and the
+// player, which follows the file through the relay, has had all of it when
+// the relay ends.
+TEST_F(MainRoadTest, ARecorderThatEndsByItselfEndsTheRecordingAndItsPlayerHadAllOfIt) {
+    const std::string played = exe + "played.ts";
+    const EnvGuard recordBytes("VELMORA_STANDIN_RECORD_BYTES", "400000");
+    const EnvGuard exitStatus("VELMORA_STANDIN_EXIT_STATUS", "3");
+    const EnvGuard playedFile("VELMORA_STANDIN_PLAYED", played);
+    VelmoraWarnings warnings;
+    startSimulator();
+    writeSettings(receiverAddress(), 0);
+    startProgram();
+    connect();
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true);
+    pick(1);
+
+    ASSERT_TRUE(waitFor([&] { return runs("wget").size() == 1 && relayedRuns(0) == 1; })) << runsText("vlc");
+    const StandinRun recorder = runs("wget").back();
+    ASSERT_EQ(recorder.args.size(), 4u);
+    const std::string recording = exe + recorder.args[3];
+    ASSERT_TRUE(waitForProcessEnd(recorder.pid));
+    ASSERT_TRUE(waitFor([&] { return !warnings.messages.empty(); }));
+    const QString story =
+        QStringLiteral("The recording %1 has ended: the recorder (wget) ended with exit status 3: "
+                       "a file could not be written (is the disk full?).")
+            .arg(QString::fromStdString(recorder.args[3].substr(7)));
+    EXPECT_EQ(warnings.messages, std::vector<QString>{story});
+    EXPECT_TRUE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(0),
+              QStringLiteral("Recording ended"));
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(0), story);
+
+    // The relay gave the player every byte of the recording, then ended.
+    EXPECT_TRUE(waitFor([&] {
+        return systemPlatform().files.fileExists(played) &&
+               systemPlatform().files.readFile(played).size() == 400000;
+    })) << systemPlatform().files.readFile(played).size();
+    EXPECT_EQ(systemPlatform().files.readFile(played), systemPlatform().files.readFile(recording));
     EXPECT_EQ(errors(), 0u) << errorTexts();
 }
 

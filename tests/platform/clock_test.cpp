@@ -37,6 +37,15 @@ TEST(Clock, DaysValueCountsLocalTimeFromTheEndOf1899) {
     FAIL() << "the clock never held still for a second";
 }
 
+TEST(Clock, UtcMillisecondsCountFrom1970InUtc) {
+    using namespace std::chrono;
+    const auto before = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const std::int64_t utc = systemClock().utcMilliseconds();
+    const auto after = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    EXPECT_GE(utc, before);
+    EXPECT_LE(utc, after);
+}
+
 TEST(Clock, SleepLastsAtLeastTheAskedTime) {
     Clock& clock = systemClock();
     const auto start = std::chrono::steady_clock::now();

@@ -63,6 +63,13 @@ void FakeLauncher::startInstance(const std::string& exePath) {
         log->add("start instance");
 }
 
+std::optional<ProgramExit> FakeLauncher::programExit(int pid) const {
+    const auto found = exits.find(pid);
+    if (found == exits.end())
+        return std::nullopt;
+    return found->second;
+}
+
 std::string FakeLauncher::findProgram(const std::string& program) const {
     if (std::find(onPath.begin(), onPath.end(), program) != onPath.end())
         return "/usr/bin/" + program;
@@ -102,8 +109,10 @@ void FakeClock::sleepMs(int ms) {
     sleeps.push_back(ms);
     if (log)
         log->add("sleep " + std::to_string(ms));
-    if (advanceOnSleep)
+    if (advanceOnSleep) {
         days += ms / 86400000.0;
+        utcMs += ms;
+    }
 }
 
 FakePlatform::FakePlatform()

@@ -77,17 +77,34 @@ Lineup makeLineup() {
         {"Nachtexpress", "Musik & Nachrichten.", 120},
         {"Jazz & Blues", "", 120},
     };
-    auto bouquet = [](const char* name, const char* file, std::vector<int> services) {
-        return Bouquet{name,
-                       std::string("1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"") + file + "\" ORDER BY bouquet",
-                       std::move(services)};
+    // Services of the channel list's own cases (not on the zap page's first bouquets).
+    l.services.push_back(tv("Film & Kino", 0x1234, 0x3f2, 1, "c00000", 0x6c, 0xae, 0x66));
+    l.services.push_back(tv("\xc2\x86Kino\xc2\x87 Klassik", 0x2ef5, 0x441, 1, "c00000", 0x6d, 0xb0, 0x68));
+    l.services[8].guide = G{{"Filmtipp: \"Kino & Co\"", "Neu im Kino.", 60}};
+    const char* providers[] = {"ARD",         "ZDFvision",  "Velmora Sat", "Velmora Sat", "Velmora Sat",
+                               "Velmora Sat", "Sport & Co", "ARD",         "Beispiel",    "Beispiel"};
+    for (std::size_t i = 0; i < l.services.size(); ++i)
+        l.services[i].provider = providers[i];
+    // A user bouquet as the receiver names it: its id in hex, and its file.
+    auto bouquet = [](const char* name, int id, bool radio, std::vector<int> services) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "4097:7:0:%x:0:0:0:0:0:0:/var/tuxbox/config/enigma/userbouquet.%x.%s", id, id,
+                      radio ? "radio" : "tv");
+        return Bouquet{name, text, std::move(services), radio};
     };
     l.bouquets = {
-        bouquet("Favourites (TV)", "userbouquet.favourites.tv", {0, 1, 2, 3, 4, 5, 6}),
-        bouquet("News", "userbouquet.news.tv", {3, 4, 0}),
-        bouquet("Documentaries", "userbouquet.documentaries.tv", {5, 2}),
-        bouquet("Radio", "userbouquet.radio.tv", {7}),
+        bouquet("Favourites (TV)", 0x33fc5, false, {0, 1, 2, 3, 4, 5, 6}),
+        bouquet("News", 0x33fc6, false, {3, 4, 0}),
+        bouquet("Documentaries", 0x33fc7, false, {5, 2}),
+        bouquet("Radio", 0x33fc8, true, {7}),
+        bouquet("Filme & Serien", 0x33fc9, false, {8, 9, 1}),
+        bouquet("Leer", 0x1e7b2, false, {}),
     };
+    l.bouquets[0].extras = {{3, "1:64:1:0:0:0:0:0:0:0:", "--- Nachrichten ---"}};
+    l.bouquets[4].extras = {{0, "1:64:2:0:0:0:0:0:0:0:", "--- Spielfilm ---"},
+                            {2, "1:0:1:7a12:3f2:1:c00000:0:0:0:", ""},
+                            {3, "1:64:3:0:0:0:0:0:0:0:", "--- Serien & Shows ---"}};
     return l;
 }
 

@@ -76,6 +76,24 @@ std::string applySetting(Behaviour& b, const std::string& name, const std::strin
             b.closeEarly = CloseEarly::MidBody;
         else
             return "close_early takes request, body or off";
+    } else if (name == "pmt_delay_ms") {
+        if (!parseInt(value, b.pmtDelayMs, 0, 600000))
+            return "pmt_delay_ms takes milliseconds";
+    } else if (name == "recording_ms") {
+        if (!parseInt(value, b.recordingHoldMs, 0, 600000))
+            return "recording_ms takes milliseconds";
+    } else if (name == "locked") {
+        b.lockedServices.clear();
+        std::stringstream list(value);
+        for (std::string reference; std::getline(list, reference, ',');)
+            if (!reference.empty())
+                b.lockedServices.insert(reference);
+    } else if (name == "channel_pages") {
+        if (!parseFlag(value, b.channelPages))
+            return "channel_pages takes 1 or 0";
+    } else if (name == "epg_entries") {
+        if (!parseFlag(value, b.epgEntries))
+            return "epg_entries takes 1 or 0";
     } else if (name == "trailing_newline") {
         b.trailingNewline.clear();
         std::stringstream list(value == "1"   ? std::string("getcurrent")
@@ -183,6 +201,22 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             if (!need())
                 return fail("--guide-time takes seconds since 1970");
             error = applySetting(o.behaviour, "guide_time", value);
+        } else if (arg == "--pmt-delay-ms") {
+            if (!need())
+                return fail("--pmt-delay-ms takes milliseconds");
+            error = applySetting(o.behaviour, "pmt_delay_ms", value);
+        } else if (arg == "--recording-ms") {
+            if (!need())
+                return fail("--recording-ms takes milliseconds");
+            error = applySetting(o.behaviour, "recording_ms", value);
+        } else if (arg == "--locked") {
+            if (!need())
+                return fail("--locked takes service references separated by commas");
+            error = applySetting(o.behaviour, "locked", value);
+        } else if (arg == "--no-channel-pages") {
+            o.behaviour.channelPages = false;
+        } else if (arg == "--no-epg-entries") {
+            o.behaviour.epgEntries = false;
         } else if (arg == "--no-service") {
             o.noService = true;
         } else if (arg == "--update-dir") {
@@ -239,6 +273,9 @@ request is logged on standard error. SIGTERM or SIGINT ends the simulator.
 
 Open http://root:<password>@127.0.0.1:<receiver>/body?mode=zap&zapmode=0&zapsubmode=4
 in a browser to see the channel page and zap.
+Channel lists: /xml/services?mode=0&submode=4 (TV bouquets), mode=1&submode=5
+(radio bouquets); /cgi-bin/zapTo?path=REF; /cgi-bin/currentService; the guide of
+one channel: /xml/serviceepg?ref=REF[&entries=N].
 
 Ports (0, the default, picks a free port; 8080 is refused: the zap page sends its
 player commands there):
@@ -261,6 +298,16 @@ Receiver:
   --no-now-next          answer /xml/currentservicedata with 404, as older images do
   --guide-time N         the guide's clock stands at N seconds since 1970 (UTC)
                          instead of running with the real one
+  --pmt-delay-ms N       after a zap, /video.m3u shows ffffffff for the PMT for N ms
+                         (and for the video in the first half) with the previous
+                         channel's audio PIDs, as while the receiver reads the new PMT
+  --recording-ms N       the receiver records: a zap's 204 comes N ms late (when the
+                         question on the TV has been answered), and the zap then
+  --locked REFS          refuse zaps to these service references (comma-separated):
+                         204 all the same, the running stream cut, no zap
+  --no-channel-pages     answer /xml/services and /xml/serviceepg with 404, as images
+                         from before mid-2005 do
+  --no-epg-entries       /xml/serviceepg ignores entries=N, as January 2006 builds do
   --stream-file FILE     loop this transport stream instead of the built-in one
   --stream-rate N        stream N bytes per second (0: as fast as the client reads;
                          default: the file's own rate)
@@ -282,8 +329,9 @@ Control path (no credentials; the token comes from the JSON line):
   GET /_sim/<token>/set?name=value&...   names: web_lock, password, version_text,
       old_image, slow_ms, close_early, trailing_newline, update_version,
       update_fault (comma-separated list, empty clears), now_next (1/0),
-      guide_time (seconds since 1970; 0: the real clock), service (a service
-      reference, or none)
+      guide_time (seconds since 1970; 0: the real clock), pmt_delay_ms,
+      recording_ms, locked (references separated by commas, empty clears),
+      epg_entries (1/0), channel_pages (1/0), service (a service reference, or none)
   GET /_sim/<token>/state                the settings, the current service and the
                                          number of running streams as JSON
 )";

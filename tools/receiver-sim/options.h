@@ -30,6 +30,16 @@ struct Behaviour {
     std::vector<UpdateFault> updateFaults;
     bool nowNext = true;        // false: /xml/currentservicedata answers 404, as older images do
     std::int64_t guideTime = 0; // the guide's clock, seconds since 1970 (UTC); 0: the real clock
+    // After a zap /video.m3u shows ffffffff for the PMT (and the video, for
+    // the first half of this time) and the previous channel's audio PIDs.
+    int pmtDelayMs = 0;
+    // A recording runs: a zap's answer waits this long (until someone has
+    // answered the receiver's question on the TV), and the zap happens then.
+    int recordingHoldMs = 0;
+    std::set<std::string> lockedServices; // references the receiver refuses to zap to
+    bool channelPages =
+        true; // false: /xml/services and /xml/serviceepg answer 404, as images before mid-2005 do
+    bool epgEntries = true; // false: /xml/serviceepg ignores entries=N, as early 2006 builds do
 };
 
 struct Options {
@@ -55,7 +65,8 @@ std::string usage(const std::string& program);
 
 // Applies one setting by name ("web_lock", "password", "version_text",
 // "old_image", "slow_ms", "close_early", "trailing_newline", "update_version",
-// "update_fault", "now_next", "guide_time"), as the command line and the control path both do. Returns
+// "update_fault", "now_next", "guide_time", "pmt_delay_ms", "recording_ms",
+// "locked", "epg_entries", "channel_pages"), as the command line and the control path both do. Returns
 // an error text, or empty when applied.
 std::string applySetting(Behaviour& behaviour, const std::string& name, const std::string& value);
 

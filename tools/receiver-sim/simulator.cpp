@@ -1,5 +1,6 @@
 #include "simulator.h"
 
+#include "channel_pages.h"
 #include "embedded.h"
 #include "lineup.h"
 #include "net.h"
@@ -85,7 +86,10 @@ struct Simulator::Impl {
     std::mutex mutex;
     Behaviour behaviour;
     const Lineup& lineup;
-    int current = -1; // running service, -1: none
+    int current = -1;             // running service of the lineup, -1: none
+    std::string currentReference; // what /cgi-bin/currentService names; empty: no service runs
+    std::chrono::steady_clock::time_point zapTime{};
+    std::vector<int> previousAudio; // the audio PIDs before the last zap, until the new PMT is read
     int curBouquet = 0;
     int curChannel = -1;
     std::atomic<std::uint64_t> generation{0}; // raised by every zap and /video.m3u: cuts the streams
@@ -103,9 +107,17 @@ struct Simulator::Impl {
         return behaviour;
     }
 
-    void select(int service, int bouquet, int channel) {
+    // Switches to `service` (-1: none; `reference` names it for currentService
+    // all the same, empty: no service runs).
+    void select(int service, int bouquet, int channel, std::string reference = {}) {
         std::lock_guard lock(mutex);
+        previousAudio.clear();
+        if (current >= 0)
+            previousAudio.push_back(lineup.services[static_cast<std::size_t>(current)].audioPid);
+        zapTime = std::chrono::steady_clock::now();
         current = service;
+        currentReference = service >= 0 ? lineup.services[static_cast<std::size_t>(service)].reference
+                                        : std::move(reference);
         if (service >= 0) {
             const auto& bouquets = lineup.bouquets;
             bool valid =
@@ -226,7 +238,8 @@ struct Simulator::Impl {
         auto query = parseQuery(request.query);
         bool known = path == "/version" || path == "/channels/getcurrent" || path == "/video.m3u" ||
                      path == "/cgi-bin/zapTo" || (path == "/body" && query["mode"] == "zap") ||
-                     (path == "/xml/currentservicedata" && b.nowNext);
+                     ((path == "/xml/services" || path == "/xml/serviceepg") && b.channelPages) ||
+                     path == "/cgi-bin/currentService" || (path == "/xml/currentservicedata" && b.nowNext);
         if (!known)
             return errorPage(404);
         if (request.method != "GET")
@@ -257,24 +270,50 @@ struct Simulator::Impl {
             std::lock_guard lock(mutex);
             std::string url;
             if (current >= 0)
-                url = "http://127.0.0.1:" + std::to_string(streamer.port()) + "/" +
-                      streamPath(lineup.services[static_cast<std::size_t>(current)]) + newline("m3u");
+                url = "http://127.0.0.1:" + std::to_string(streamer.port()) + "/" + playlistPath(b) +
+                      newline("m3u");
             return page("video/mpegfile", url);
         }
-        if (path == "/cgi-bin/zapTo") {
-            auto number = [&](const char* name) {
+        if (path == "/cgi-bin/zapTo")
+            return zapTo(query, b);
+        if (path == "/cgi-bin/currentService") {
+            std::lock_guard lock(mutex);
+            Answer a = page("", currentReference.empty() ? "E:no service running" : currentReference);
+            a.headers.pop_back(); // no type
+            return a;
+        }
+        if (path == "/xml/services") {
+            auto number = [&](const char* name, int otherwise) {
                 try {
-                    return std::stoi(query[name]);
+                    return query.count(name) ? std::stoi(query[name]) : otherwise;
                 } catch (const std::exception&) {
-                    return -1;
+                    return 0;
                 }
             };
-            if (query.count("path"))
-                select(lineup.find(query["path"]), number("curBouquet"), number("curChannel"));
-            Answer a;
-            a.status = 204;
-            a.headers = {{"Connection", "close"}, {"Content-Length", "0"}};
-            return a;
+            // The receiver's defaults: mode 0, submode 2 (the TV satellites).
+            return page("text/xml; charset=utf-8",
+                        servicesPage(lineup, number("mode", 0), number("submode", 2)));
+        }
+        if (path == "/xml/serviceepg") {
+            const std::int64_t now =
+                b.guideTime > 0 ? b.guideTime : static_cast<std::int64_t>(std::time(nullptr));
+            int entries = -1;
+            if (b.epgEntries && query.count("entries")) {
+                try {
+                    entries = std::max(0, std::stoi(query["entries"]));
+                } catch (const std::exception&) {
+                    entries = 0;
+                }
+            }
+            std::lock_guard lock(mutex);
+            // The reference is decoded once more; without one, the service that runs.
+            const std::string reference =
+                query.count("ref") ? percentDecode(query["ref"], false) : currentReference;
+            const int service = lineup.find(reference);
+            return page(
+                "text/html; charset=utf-8",
+                serviceEpgPage(service < 0 ? nullptr : &lineup.services[static_cast<std::size_t>(service)],
+                               now, entries));
         }
         int bouquet, channel;
         {
@@ -283,6 +322,79 @@ struct Simulator::Impl {
             channel = current < 0 ? -1 : curChannel;
         }
         return page("text/html; charset=utf-8", zapPage(lineup, bouquet, channel));
+    }
+
+    // The running service's stream path; while the receiver reads the new
+    // PMT after a zap, its PIDs are ffffffff (the video only in the first
+    // half of that time) and the audio PIDs are still the previous channel's.
+    // Called with the mutex held.
+    std::string playlistPath(const Behaviour& b) {
+        const Service& service = lineup.services[static_cast<std::size_t>(current)];
+        const auto since = std::chrono::steady_clock::now() - zapTime;
+        const auto delay = std::chrono::milliseconds(b.pmtDelayMs);
+        if (since >= delay)
+            return streamPath(service);
+        char pid[16];
+        std::string path = "0,ffffffff";
+        if (!service.radio) {
+            std::snprintf(pid, sizeof pid, ",%04x", service.videoPid);
+            path += since < delay / 2 ? std::string(",ffffffff") : std::string(pid);
+        }
+        for (int audio : previousAudio) {
+            std::snprintf(pid, sizeof pid, ",%04x", audio);
+            path += pid;
+        }
+        return path;
+    }
+
+    // 204 with no type in every case. A directory or a reference that does
+    // not parse changes nothing; anything else first cuts the running
+    // stream; a locked channel is refused there; a recording holds the answer
+    // until the question on the TV is answered, and the zap follows.
+    Answer zapTo(std::map<std::string, std::string>& query, const Behaviour& b) {
+        Answer a;
+        a.status = 204;
+        a.headers = {{"Connection", "close"}, {"Content-Length", "0"}};
+        if (!query.count("path"))
+            return a;
+        // Decoded a second time, as the receiver reads references.
+        const std::string reference = percentDecode(query["path"], false);
+        std::vector<std::string> fields;
+        for (std::size_t at = 0;;) {
+            const std::size_t colon = reference.find(':', at);
+            if (colon == std::string::npos)
+                break;
+            fields.push_back(reference.substr(at, colon - at));
+            at = colon + 1;
+        }
+        int type = 0, flags = 0;
+        try {
+            if (fields.size() < 10)
+                return a;
+            type = std::stoi(fields[0]);
+            flags = std::stoi(fields[1]);
+        } catch (const std::exception&) {
+            return a;
+        }
+        if (flags & 1) // a bouquet or another directory
+            return a;
+        ++generation; // the zap first ends the stream
+        if (b.lockedServices.count(reference))
+            return a;
+        if (b.recordingHoldMs > 0 && !sleepUnlessStopped(b.recordingHoldMs, receiver.stopping()))
+            return a;
+        auto number = [&](const char* name) {
+            try {
+                return std::stoi(query[name]);
+            } catch (const std::exception&) {
+                return -1;
+            }
+        };
+        // A DVB reference the receiver does not know is tuned all the same, and
+        // nothing plays; a type no handler serves leaves no service running.
+        select(lineup.find(reference), number("curBouquet"), number("curChannel"),
+               type == 1 ? reference : std::string());
+        return a;
     }
 
     Answer control(const std::string& command, const std::string& queryText) {
@@ -298,7 +410,7 @@ struct Simulator::Impl {
                 if (service < 0 && value != "none")
                     errors += "unknown service " + value + "\n";
                 else
-                    select(service, -1, -1);
+                    select(service, -1, -1, value == "none" ? std::string() : value);
                 continue;
             }
             std::lock_guard lock(mutex);
@@ -329,7 +441,12 @@ struct Simulator::Impl {
                ",\"update_version\":" + jsonString(b.updateVersion) +
                ",\"update_faults\":" + std::to_string(b.updateFaults.size()) +
                ",\"now_next\":" + (b.nowNext ? "true" : "false") +
-               ",\"guide_time\":" + std::to_string(b.guideTime) + ",\"service\":" +
+               ",\"guide_time\":" + std::to_string(b.guideTime) +
+               ",\"pmt_delay_ms\":" + std::to_string(b.pmtDelayMs) +
+               ",\"recording_ms\":" + std::to_string(b.recordingHoldMs) +
+               ",\"locked\":" + std::to_string(b.lockedServices.size()) +
+               ",\"epg_entries\":" + (b.epgEntries ? "true" : "false") +
+               ",\"channel_pages\":" + (b.channelPages ? "true" : "false") + ",\"service\":" +
                (current < 0 ? std::string("null")
                             : jsonString(lineup.services[static_cast<std::size_t>(current)].reference)) +
                ",\"streams_cut\":" + std::to_string(generation.load()) +

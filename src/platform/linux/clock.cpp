@@ -23,6 +23,12 @@ double LinuxClock::nowDays() const {
     return 25569.0 + local / 86400.0;
 }
 
+std::int64_t LinuxClock::utcMilliseconds() const {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void LinuxClock::sleepMs(int ms) {
     if (ms <= 0)
         return;

@@ -71,6 +71,7 @@ public:
     void shellOpen(const std::string& target) override;
     void startInstance(const std::string& exePath) override;
     std::string findProgram(const std::string& program) const override;
+    std::optional<ProgramExit> programExit(int pid) const override;
 };
 
 // Starts `path` (a full path or a name on PATH) with exactly `arguments`, in a
@@ -94,6 +95,7 @@ class LinuxClock : public Clock {
 public:
     LocalTime localTime() const override;
     double nowDays() const override;
+    std::int64_t utcMilliseconds() const override;
     void sleepMs(int ms) override;
 };
 

@@ -23,6 +23,15 @@ double WindowsClock::nowDays() const {
     return static_cast<double>(ticks) / 864000000000.0 - 109205.0;
 }
 
+std::int64_t WindowsClock::utcMilliseconds() const {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        static_cast<unsigned long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+    // 100-nanosecond ticks since 1 January 1601, which is 11644473600 seconds before 1970.
+    return static_cast<std::int64_t>(ticks / 10000ULL) - 11644473600000LL;
+}
+
 void WindowsClock::sleepMs(int ms) {
     if (ms > 0)
         ::Sleep(static_cast<DWORD>(ms));

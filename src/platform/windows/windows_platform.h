@@ -65,6 +65,7 @@ public:
     // files folder (the player and the recorder), else the first file of that
     // name, ".exe" added when it has no extension, in an absolute folder of PATH.
     std::string findProgram(const std::string& program) const override;
+    std::optional<ProgramExit> programExit(int pid) const override;
 
 private:
     std::string m_programFiles;
@@ -94,6 +95,7 @@ class WindowsClock : public Clock {
 public:
     LocalTime localTime() const override;
     double nowDays() const override;
+    std::int64_t utcMilliseconds() const override;
     void sleepMs(int ms) override;
 };
 

@@ -1,0 +1,103 @@
+#pragma once
+
+// The channel list panel: the receiver's TV and radio bouquets, the channels
+// of the chosen one with what is on now, a one-step zap (Enter or a double
+// click), the previous and next channel of the bouquet, and the guide of the
+// chosen channel. It only shows: the work is done by the channel directory,
+// the now-title cache and the zap.
+
+#include "platform/clock.h"
+#include "receiver/channel_directory.h"
+#include "receiver/channel_zap.h"
+#include "receiver/now_title_cache.h"
+#include "receiver/service_guide.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+
+namespace velmora {
+
+namespace http {
+class Client;
+}
+
+class ChannelListPanel : public QWidget {
+    Q_OBJECT
+public:
+    // How often the panel looks whether a "now" title may be asked for.
+    static constexpr int kNowTitleTickMs = 250;
+    // Events asked for in the guide of one channel (older receivers send all).
+    static constexpr int kGuideEntries = 100;
+
+    ChannelListPanel(Clock& clock, http::Client& client, ReceiverUrl url, QWidget* parent = nullptr);
+    ~ChannelListPanel() override;
+
+    // Reads the bouquets from the receiver and shows them.
+    void reload();
+    // The receiver plays `reference` (after a zap on its own page): the list
+    // marks it and steps from it.
+    void showPlaying(const std::string& reference);
+    // Closing: a zap that waits ends, and nothing more is asked.
+    void stop();
+    // The receiver is busy with another part of the program (the channel
+    // view loads one of its pages, a channel change asks it): no titles are
+    // asked for meanwhile.
+    void setReceiverBusy(bool busy);
+
+Q_SIGNALS:
+    // The receiver plays the channel with its real PIDs: start the player on it.
+    void channelZapped(const QString& reference);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ChannelKind kind() const;
+    void showBouquets();
+    void showChannels();
+    void updateRowsInView();
+    void askNowTitle();
+    void showNowTitles();
+    void zapTo(const ChannelPosition& position);
+    void zapToSelected();
+    void zapToNeighbour(int step);
+    void showGuide();
+    void showGuideDetails();
+    void setMessage(const QString& text);
+    // The panel's own zap or page load runs (or has ended).
+    void setWorking(bool working);
+
+    Clock& m_clock;
+    http::Client& m_client;
+    ReceiverUrl m_url;
+    ChannelDirectory m_directory;
+    NowTitleCache m_titles;
+    ChannelZap m_zap;
+    ServiceGuide m_guide;
+    std::optional<ChannelPosition> m_playing;
+    bool m_stopped = false;
+    bool m_receiverBusy = false;
+    bool m_working = false;
+
+    QComboBox* m_kindBox;
+    QListWidget* m_bouquetList;
+    QTreeWidget* m_channelTable;
+    QPushButton* m_previousButton;
+    QPushButton* m_nextButton;
+    QPushButton* m_guideButton;
+    QTreeWidget* m_guideTable;
+    QLabel* m_guideDetails;
+    QLabel* m_message;
+    QTimer m_nowTitleTimer;
+};
+
+} // namespace velmora
