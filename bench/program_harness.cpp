@@ -121,6 +121,9 @@ public:
     std::string findProgram(const std::string& program) const override {
         return m_system.launcher.findProgram(program);
     }
+    std::optional<ProgramExit> programExit(int pid) const override {
+        return m_system.launcher.programExit(pid);
+    }
     int playerLaunches = 0;
     std::vector<int> players; // started players in order, as the process list showed them
 

@@ -81,6 +81,7 @@ public:
     std::string findProgram(const std::string& program) const override {
         return m_system.findProgram(program);
     }
+    std::optional<ProgramExit> programExit(int pid) const override { return m_system.programExit(pid); }
 
     std::vector<Clock::time_point> playerStarts;
     std::vector<double> launchMs; // how long each player launch took

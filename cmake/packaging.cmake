@@ -45,13 +45,18 @@ install(FILES "${VELMORA_DATA}/icons/velmora-player-48.png"
 # (compressed reproducibly, the copyright file as it is).
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(VELMORA_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/velmora-player")
+# The change log's entry is signed by the maintainer and dated by the build
+# (SOURCE_DATE_EPOCH, when set, for a reproducible package).
+set(CPACK_PACKAGE_CONTACT "Velmora Player developers <developers@velmora-player.org>")
+string(TIMESTAMP VELMORA_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file("${VELMORA_DATA}/debian/changelog.in" "${CMAKE_CURRENT_BINARY_DIR}/changelog" @ONLY)
 set(VELMORA_COMPRESSED)
-foreach(source man/velmora-player.1 debian/changelog)
+foreach(source "${VELMORA_DATA}/man/velmora-player.1" "${CMAKE_CURRENT_BINARY_DIR}/changelog")
   get_filename_component(name "${source}" NAME)
   set(compressed "${CMAKE_CURRENT_BINARY_DIR}/${name}.gz")
   add_custom_command(OUTPUT "${compressed}"
-    COMMAND "${GZIP_PROGRAM}" -9 -n -c "${VELMORA_DATA}/${source}" > "${compressed}"
-    DEPENDS "${VELMORA_DATA}/${source}" VERBATIM)
+    COMMAND "${GZIP_PROGRAM}" -9 -n -c "${source}" > "${compressed}"
+    DEPENDS "${source}" VERBATIM)
   list(APPEND VELMORA_COMPRESSED "${compressed}")
 endforeach()
 add_custom_target(velmora_documents ALL DEPENDS ${VELMORA_COMPRESSED})
@@ -64,7 +69,6 @@ install(FILES "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz" "${VELMORA_DATA}/debian
 # Debian package: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME "velmora-player")
 set(CPACK_PACKAGE_VENDOR "Velmora Player developers")
-set(CPACK_PACKAGE_CONTACT "Velmora Player developers <velmora-player@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Companion for Enigma-1 satellite receivers: live TV, recording, parental lock")
 set(CPACK_PACKAGE_DESCRIPTION "Velmora Player shows the channel page of an Enigma-1 (DreamBox) receiver,
 plays the channel picked there in VLC, can record every channel with wget and
@@ -78,10 +82,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "video")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Connect needs the player's library of the 3.0 series (loaded at run time, so
 # the shared-library scan cannot see it) and the player program; the picture
-# needs the player's video outputs. On Debian these are separate packages,
-# all brought in by vlc; they are named here as what the program relies on.
+# and the sound need the player's base plug-ins and its video outputs. These
+# parts are named, not the vlc package, which adds the player's own Qt
+# interface that the program never shows.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "vlc, vlc-bin, libvlc5 (>= 3.0), libvlc5 (<< 3.1~), vlc-plugin-base, vlc-plugin-video-output, xdg-utils")
+    "vlc-bin, libvlc5 (>= 3.0), libvlc5 (<< 3.1~), vlc-plugin-base, vlc-plugin-video-output, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wget")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

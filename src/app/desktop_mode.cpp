@@ -9,15 +9,12 @@
 
 #include <QComboBox>
 #include <QMetaObject>
-#include <QTimer>
 
 namespace velmora {
 
 namespace {
 
 constexpr const char* kDesktopModeUnavailable = "Desktop mode unavailable";
-// The notice keeps the first panel this long before the guide line has it back.
-constexpr int kNoticeMs = 15000;
 
 QString reasonFor(DesktopBackground::Outcome outcome) {
     using Outcome = DesktopBackground::Outcome;
@@ -58,18 +55,7 @@ void MainWindow::showDesktopModeOutcome(DesktopBackground::Outcome outcome) {
     if (reason.isEmpty() || m_desktopModeNoticeShown)
         return;
     m_desktopModeNoticeShown = true;
-    statusBar->setPanelText(0, QString::fromLatin1(kDesktopModeUnavailable));
-    statusBar->setPanelToolTip(0, reason);
-    // The panel is the guide line's too: the notice keeps it for a while, then
-    // the guide line has it back (once it has something to say).
-    m_desktopModeNoticeTimer = new QTimer(this);
-    m_desktopModeNoticeTimer->setObjectName(QStringLiteral("desktopModeNoticeTimer"));
-    m_desktopModeNoticeTimer->setSingleShot(true);
-    connect(m_desktopModeNoticeTimer, &QTimer::timeout, this, [this] {
-        if (!m_guideLine->panelText().isEmpty())
-            showGuideLine();
-    });
-    m_desktopModeNoticeTimer->start(kNoticeMs);
+    showNotice(QString::fromLatin1(kDesktopModeUnavailable), reason);
 }
 
 } // namespace velmora

@@ -27,6 +27,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +39,14 @@ namespace {
 
 // The home page's path on the update server.
 constexpr const char* kHomePagePath = "/forumdisplay.php?f=70";
+
+// Status bar panel 0 while the receiver refuses the password; the tip says what to do.
+constexpr const char* kPasswordRefused = "Receiver refused password";
+constexpr const char* kPasswordRefusedHint =
+    "The receiver refused the password (401 Unauthorized): the channel label and \"Db:\" show its "
+    "refusal page. Correct the password (the receiver's root password) and press CONNECT>>info again.";
+// A notice keeps panel 0 this long before the guide line has it back.
+constexpr int kNoticeMs = 15000;
 
 const QColor kAccent(0x1f, 0x6f, 0xb5);
 const QColor kAccentDark(0x10, 0x3a, 0x63);
@@ -139,24 +148,19 @@ QLabel* redBoldLabel(QWidget* parent, const char* text, const QRect& geometry) {
     return l;
 }
 
-// Windows virtual key code of a key, as the key handler expects it.
-int virtualKey(const QKeyEvent& e) {
-    const int k = e.key();
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
-        return 112 + (k - Qt::Key_F1);
-    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
-        return k;
-    switch (k) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    default:
-        return 0;
+// The window's keys, with any modifiers held (they are not looked at).
+QList<QKeySequence> withAnyModifiers(Qt::Key key) {
+    const Qt::KeyboardModifier modifiers[] = {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier,
+                                              Qt::MetaModifier};
+    QList<QKeySequence> sequences;
+    for (int set = 0; set < 16; ++set) {
+        Qt::KeyboardModifiers held;
+        for (int i = 0; i < 4; ++i)
+            if (set & (1 << i))
+                held |= modifiers[i];
+        sequences.append(QKeySequence(QKeyCombination(held, key)));
     }
+    return sequences;
 }
 
 } // namespace
@@ -197,11 +201,44 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
 }
 
 void MainWindow::showGuideLine() {
-    // A notice about the Desktop video mode keeps the panel for its time.
-    if (m_desktopModeNoticeTimer != nullptr && m_desktopModeNoticeTimer->isActive())
+    showFirstPanel();
+}
+
+void MainWindow::showFirstPanel() {
+    if (m_passwordRefused) {
+        statusBar->setElidedPanelText(0, tr8(kPasswordRefused));
+        statusBar->setPanelToolTip(0, tr8(kPasswordRefusedHint));
+    } else if (m_noticeTimer != nullptr && m_noticeTimer->isActive()) {
+        statusBar->setElidedPanelText(0, m_noticeText);
+        statusBar->setPanelToolTip(0, m_noticeToolTip);
+    } else {
+        statusBar->setElidedPanelText(0, m_guideLine->panelText());
+        statusBar->setPanelToolTip(0, m_guideLine->toolTip());
+    }
+}
+
+void MainWindow::showNotice(const QString& text, const QString& toolTip) {
+    m_noticeText = text;
+    m_noticeToolTip = toolTip;
+    if (m_noticeTimer == nullptr) {
+        m_noticeTimer = new QTimer(this);
+        m_noticeTimer->setObjectName(QStringLiteral("noticeTimer"));
+        m_noticeTimer->setSingleShot(true);
+        // The guide line has the panel back once it has something to say.
+        connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+            if (!m_guideLine->panelText().isEmpty())
+                showFirstPanel();
+        });
+    }
+    m_noticeTimer->start(kNoticeMs);
+    showFirstPanel();
+}
+
+void MainWindow::showPasswordRefusal(bool refused) {
+    if (refused == m_passwordRefused)
         return;
-    statusBar->setElidedPanelText(0, m_guideLine->panelText());
-    statusBar->setPanelToolTip(0, m_guideLine->toolTip());
+    m_passwordRefused = refused;
+    showFirstPanel();
 }
 
 MainWindow::~MainWindow() {
@@ -377,15 +414,25 @@ void MainWindow::buildControls() {
     // Runs after every change of the box, by the user or by the program.
     connect(autoRecordCheck, &QCheckBox::toggled, this,
             [this] { ui::guarded([this] { onAutoRecordToggled(); }); });
-    // Only the user's changes: choosing an item or typing into the field.
-    // Filling the selector from the settings runs nothing.
+    // Only the user's changes: choosing the other mode or typing into the
+    // field. Filling the selector from the settings runs nothing.
     connect(videoModeCombo, &QComboBox::activated, this,
-            [this] { ui::guarded([this] { restartForVideoMode(); }); });
+            [this](int index) { ui::guarded([this, index] { chooseVideoMode(index); }); });
     connect(videoModeCombo->lineEdit(), &QLineEdit::textEdited, this,
             [this] { ui::guarded([this] { restartForVideoMode(); }); });
     connect(channelView, &ChannelView::documentComplete, this, [this](const QString& address) {
         m_guideLine->channelChange([this, address] { ui::guarded([&] { onDocumentComplete(address); }); });
     });
+
+    // The window's keys act wherever the focus is inside the window, an edit included.
+    for (const Qt::Key key : {Qt::Key_F6, Qt::Key_F2}) {
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(withAnyModifiers(key));
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, key] { ui::guarded([this, key] { handleFunctionKey(key); }); });
+    }
 
     // Centred on the desktop.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -430,18 +477,6 @@ void MainWindow::finishStartUpOnce() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     ui::guarded([this] { shutDown(); });
     event->accept();
-}
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-    // Keys act only when they reach the window itself, not when they come up
-    // from an edit or another control that holds the keyboard focus.
-    const QWidget* holder = QApplication::focusWidget();
-    if (holder != nullptr && holder != this) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    const int key = virtualKey(*event);
-    ui::guarded([this, key] { handleFunctionKey(key); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -495,10 +530,10 @@ void MainWindow::updateAddressHint() {
     receiverAddressEdit->setToolTip(tr8("Enter Dreambox IP! Actual IP is: ") + receiverAddressEdit->text());
 }
 
-void MainWindow::handleFunctionKey(int key) {
-    if (key == 117) // F6
+void MainWindow::handleFunctionKey(Qt::Key key) {
+    if (key == Qt::Key_F6)
         openSettings();
-    else if (key == 113) // F2
+    else if (key == Qt::Key_F2)
         ui::Dialogs::message(tr8("F2 OK"));
 }
 

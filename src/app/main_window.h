@@ -94,6 +94,9 @@ public:
     void shutDown();
     void connectToReceiver();
     void onDocumentComplete(const QString& address);
+    // The user picked an item of the video mode selector: restarts when it
+    // is another mode than the one this run started with.
+    void chooseVideoMode(int index);
     void restartForVideoMode();
     void onAutoRecordToggled();
     void stopRecording();
@@ -103,7 +106,7 @@ public:
     void openAbout();
     void updateChannelHint();
     void updateAddressHint();
-    void handleFunctionKey(int key);
+    void handleFunctionKey(Qt::Key key);
     void supplyReceiverCredentials(http::Client& sender, bool& handled);
 
     // Routines called by the handlers.
@@ -119,7 +122,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -132,6 +134,13 @@ private:
     void showDesktopModeOutcome(DesktopBackground::Outcome outcome);
     // Status bar panel 0: what is on the tuned channel now, and next in its tooltip.
     void showGuideLine();
+    // Panel 0 shows, first to last: the receiver's refusal of the password
+    // while it lasts, a notice for its time, the guide line.
+    void showFirstPanel();
+    // A notice in panel 0 (a short text, the whole story in its tooltip).
+    void showNotice(const QString& text, const QString& toolTip);
+    // The receiver answered; `refused`: it refused the password.
+    void showPasswordRefusal(bool refused);
 
     // Visible controls.
     QGroupBox* mainGroup = nullptr;
@@ -172,8 +181,13 @@ private:
     bool m_shown = false;
     bool m_showDone = false;
     bool m_activated = false;
-    bool m_desktopModeNoticeShown = false;      // once a run
-    QTimer* m_desktopModeNoticeTimer = nullptr; // runs while the notice has panel 0
+    // The video mode this run started with, as the settings gave it.
+    QString m_videoModeAtStart = QStringLiteral("Normal");
+    bool m_desktopModeNoticeShown = false; // once a run
+    QTimer* m_noticeTimer = nullptr;       // runs while a notice has panel 0
+    QString m_noticeText;
+    QString m_noticeToolTip;
+    bool m_passwordRefused = false; // the receiver's last answer refused the password
 };
 
 } // namespace velmora

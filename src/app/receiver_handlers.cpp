@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -26,6 +27,9 @@ namespace velmora {
 
 namespace {
 constexpr const char* kConnectFailed = "CONNECT YOUR DB";
+constexpr const char* kRecordingEnded = "Recording ended";
+// How often the program looks whether the recorder is still running.
+constexpr int kRecorderWatchMs = 500;
 
 // A view hidden for the rest of the run lets go of its page's renderer and
 // memory, once its page has loaded (a load asked for starts a moment later):
@@ -51,8 +55,12 @@ void MainWindow::showLinkEvents() {
         statusBar->setPanelText(1, QStringLiteral("Channel: ") + ui::fromBytes(label));
     };
     events.versionAnswered = [this](const std::string& version) {
-        statusBar->setPanelText(2, QStringLiteral("Db: ") + ui::fromBytes(version));
+        const QString text = QStringLiteral("Db: ") + ui::fromBytes(version);
+        statusBar->setPanelText(2, text);
+        // The panel shows a few letters; its tip the whole answer.
+        statusBar->setPanelToolTip(2, text);
     };
+    events.receiverAnswered = [this](bool refused) { showPasswordRefusal(refused); };
     events.recordingRequested = [this] {
         recordingLabel->show();
         recordingLabel->setBlinking(true);
@@ -76,6 +84,21 @@ void MainWindow::showLinkEvents() {
                                                    ui::fromBytes(message).simplified());
     };
     events.playerLaunched = [this](std::uint32_t pid) { makePlayerTheBackground(pid); };
+    // A recorder that ends by itself (the disk is full, the stream was cut)
+    // ends the recording: REC stops, and the status bar and standard error say why.
+    events.recorderEnded = [this](const std::string& recordingName, const std::string& why) {
+        recordingLabel->setBlinking(false);
+        recordingLabel->hide();
+        const QString story = QStringLiteral("The recording %1 has ended: %2.")
+                                  .arg(ui::fromBytes(recordingName), ui::fromBytes(why));
+        showNotice(QString::fromLatin1(kRecordingEnded), story);
+        qCWarning(lcVelmora).noquote() << story;
+    };
+    auto* recorderWatch = new QTimer(this);
+    recorderWatch->setObjectName(QStringLiteral("recorderWatch"));
+    connect(recorderWatch, &QTimer::timeout, this,
+            [this] { ui::guarded([this] { m_link.watchRecorder(); }); });
+    recorderWatch->start(kRecorderWatchMs);
 }
 
 void MainWindow::connectToReceiver() {

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace velmora {
 
@@ -59,6 +60,16 @@ void MainWindow::shutDown() {
     // Matches only where the process list names full paths; on Linux it names
     // file names, so this ends nothing and the event loop ends the program.
     reapProcesses(m_platform.processes, m_platform.folders.exePath());
+}
+
+void MainWindow::chooseVideoMode(int index) {
+    // Picking the mode the program already runs in changes nothing.
+    if (videoModeCombo->itemText(index) == m_videoModeAtStart) {
+        const QSignalBlocker quiet(videoModeCombo);
+        videoModeCombo->setEditText(m_videoModeAtStart);
+        return;
+    }
+    restartForVideoMode();
 }
 
 void MainWindow::restartForVideoMode() {

@@ -11,6 +11,7 @@
 #include "settings/settings_window.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
+#include "ui/log.h"
 #include "ui/radio_group.h"
 #include "update/module_installer_window.h"
 #include "update/player_detection.h"
@@ -93,12 +94,19 @@ void MainWindow::loadSettings() {
         settingsPath(m_exeFolder), *receiverAddressEdit, *receiverPasswordEdit, *videoModeCombo,
         [&](int index) { settingsWindow.setRecordMode(index); },
         [&](int index) { settingsWindow.setConnectMode(index); });
+    m_videoModeAtStart = videoModeCombo->currentText();
 }
 
 void MainWindow::writePlayerProfile() {
     // Only "Normal" and "Desktop", exactly, have a profile; any other text writes none.
+    std::string keptCopy;
     playback::writePlayerProfile(m_platform.files, m_playerProfileFolder,
-                                 ui::toBytes(videoModeCombo->currentText()));
+                                 ui::toBytes(videoModeCombo->currentText()), &keptCopy);
+    if (!keptCopy.empty())
+        qCWarning(lcVelmora).noquote()
+            << QStringLiteral("The player profile %1 was not the program's: a copy of it is kept in %2")
+                   .arg(QString::fromLocal8Bit(playback::profilePath(m_playerProfileFolder)),
+                        QString::fromLocal8Bit(keptCopy));
 }
 
 void MainWindow::applyPlayerLibraryGate() {

@@ -44,10 +44,14 @@ private:
 // after what is already buffered. Each complete block, the shorter last one included, goes to the
 // destination and is reported; the connection is read in pieces of several blocks at once. When the
 // peer closes first, returns false with the incomplete block left in `buffer`'s first `tail` bytes.
+// With `allowance` not negative, more than that many bytes fail (as a body past `limit`) before any of
+// them is written.
 bool pumpBlocks(Reader& reader, std::int64_t total, Destination& destination, WorkSink& sink, int timeoutMs,
-                std::vector<char>& buffer, std::size_t& tail) {
+                std::vector<char>& buffer, std::size_t& tail, std::int64_t allowance = -1,
+                std::int64_t limit = -1) {
     const std::size_t block = reader.blockSize();
     std::int64_t left = total < 0 ? INT64_MAX : total;
+    std::int64_t written = 0;
     std::size_t filled = 0;
     tail = 0;
     while (left > 0) {
@@ -58,10 +62,13 @@ bool pumpBlocks(Reader& reader, std::int64_t total, Destination& destination, Wo
             return false;
         }
         filled += n;
+        if (allowance >= 0 && written + static_cast<std::int64_t>(filled) > allowance)
+            throw Error(bodyTooLargeMessage(limit));
         std::size_t flush = static_cast<std::int64_t>(filled) == left ? filled : filled - filled % block;
         if (flush == 0)
             continue;
         destination.write(buffer.data(), flush);
+        written += static_cast<std::int64_t>(flush);
         left -= static_cast<std::int64_t>(flush);
         for (std::size_t done = 0; done < flush; done += block)
             sink.work(static_cast<std::int64_t>(std::min(block, flush - done)));
@@ -93,6 +100,11 @@ void readChunkLine(Reader& reader, std::string& line, int timeoutMs) {
 }
 
 } // namespace
+
+std::string bodyTooLargeMessage(std::int64_t maxBytes) {
+    return "The answer's body is larger than " + std::to_string(maxBytes) +
+           " bytes, the most this request takes.";
+}
 
 std::string trimmed(std::string_view text) {
     std::size_t b = 0, e = text.size();
@@ -208,6 +220,8 @@ Head readHead(Reader& reader) {
     if (!reader.readLine(head.statusLine, -1))
         throw Error(kClosedGracefully);
     head.status = statusCodeOf(head.statusLine);
+    std::size_t bytes = head.statusLine.size() + 2;
+    int lines = 0;
     std::string line;
     bool first = true;
     for (;;) {
@@ -221,6 +235,12 @@ Head readHead(Reader& reader) {
         first = false;
         if (line.empty())
             break;
+        // Folded lines count too: they would otherwise grow one value without end.
+        bytes += line.size() + 2;
+        if (++lines > kMaxHeaderLines)
+            throw Error("The answer has more than " + std::to_string(kMaxHeaderLines) + " header lines.");
+        if (bytes > kMaxHeaderBytes)
+            throw Error("The answer's header is larger than " + std::to_string(kMaxHeaderBytes) + " bytes.");
         if ((line[0] == ' ' || line[0] == '\t') && !head.headers.empty()) {
             head.headers.back().second += ' ';
             head.headers.back().second += trimmed(line);
@@ -236,11 +256,16 @@ Head readHead(Reader& reader) {
     return head;
 }
 
-void readBody(Reader& reader, const Head& head, Destination& destination, WorkSink& sink, int timeoutMs) {
+void readBody(Reader& reader, const Head& head, Destination& destination, WorkSink& sink,
+              const BodyBounds& bounds) {
+    const int timeoutMs = bounds.timeoutMs;
+    const std::int64_t max = bounds.maxBytes;
     // Several blocks per read: far fewer system calls on a fast connection.
     std::vector<char> buffer(reader.blockSize() * kBlocksPerRead);
     std::optional<std::int64_t> length = head.contentLength();
     if (length && *length >= 1) {
+        if (max >= 0 && *length > max)
+            throw Error(bodyTooLargeMessage(max));
         destination.reserve(*length);
         Transfer transfer(sink, *length);
         readCounted(reader, *length, destination, sink, timeoutMs, buffer);
@@ -248,11 +273,15 @@ void readBody(Reader& reader, const Head& head, Destination& destination, WorkSi
     }
     if (head.chunked()) {
         std::string line;
+        std::int64_t taken = 0;
         for (;;) {
             readChunkLine(reader, line, timeoutMs);
             std::int64_t size = chunkSizeOf(line);
             if (size <= 0)
                 break;
+            if (max >= 0 && size > max - taken)
+                throw Error(bodyTooLargeMessage(max));
+            taken += size;
             {
                 Transfer transfer(sink, size);
                 if (!readCounted(reader, size, destination, sink, timeoutMs, buffer))
@@ -265,16 +294,22 @@ void readBody(Reader& reader, const Head& head, Destination& destination, WorkSi
     }
     if (length)
         return; // an announced empty body
-    // No length: everything up to the peer's close.
+    // No length: everything up to the peer's close, with a bound on each silence.
+    const int silenceMs = timeoutMs >= 0 && (bounds.untilCloseMs < 0 || timeoutMs < bounds.untilCloseMs)
+                              ? timeoutMs
+                              : bounds.untilCloseMs;
     Transfer transfer(sink, 0);
     std::size_t first = reader.buffered();
+    if (max >= 0 && static_cast<std::int64_t>(first) > max)
+        throw Error(bodyTooLargeMessage(max));
     if (first > 0) {
         destination.write(reader.bufferedData(), first);
         reader.consume(first);
         sink.work(static_cast<std::int64_t>(first));
     }
     std::size_t tail = 0;
-    pumpBlocks(reader, -1, destination, sink, timeoutMs, buffer, tail);
+    pumpBlocks(reader, -1, destination, sink, silenceMs, buffer, tail,
+               max >= 0 ? max - static_cast<std::int64_t>(first) : -1, max);
     // The last, incomplete block is kept but not reported.
     if (tail > 0)
         destination.write(buffer.data(), tail);

@@ -62,6 +62,7 @@ struct Client::Impl : WorkSink {
     bool realmRead = false;
     CookieStore cookies;
     bool busy = false;
+    int responseCode = 0;
 
     struct WorkState {
         int level = 0;
@@ -71,7 +72,11 @@ struct Client::Impl : WorkSink {
 
     enum class Challenge { Fail, Accept };
 
+    // The body limit of the request in progress.
+    std::int64_t maxBodyBytes = -1;
+
     void run(const std::string& url, Destination& destination);
+    BodyBounds bounds(int timeoutMs) const { return {timeoutMs, self.untilCloseTimeoutMs, maxBodyBytes}; }
     void prepare(const std::string& url);
     void openConnection();
     void writeRequest();
@@ -173,7 +178,10 @@ void Client::Impl::writeRequest() {
 }
 
 Head Client::Impl::readAnswer() {
-    for (;;) {
+    for (int interim = 0;; ++interim) {
+        if (interim > kMaxInterimAnswers)
+            throw Error("The server sent more than " + std::to_string(kMaxInterimAnswers) +
+                        " interim answers (100 Continue) before its answer.");
         Head head = readHead(*reader);
         for (const auto& [name, value] : head.headers)
             if (equalsNoCase(name, "Set-Cookie") || equalsNoCase(name, "Set-Cookie2"))
@@ -253,7 +261,17 @@ void Client::Impl::finish(const Head& head) {
 
 void Client::Impl::fail(const Head& head) {
     MemoryDestination body;
-    readBody(*reader, head, body, *this, kFailedBodyTimeoutMs);
+    try {
+        readBody(*reader, head, body, *this, bounds(kFailedBodyTimeoutMs));
+    } catch (const Error& e) {
+        // An error page larger than the request takes still fails as what
+        // the server said, without its page; the rest of it is never read
+        // as the next answer.
+        if (maxBodyBytes < 0 || e.what() != bodyTooLargeMessage(maxBodyBytes))
+            throw;
+        closeConnection();
+        throw Error(head.statusLine, head.status, std::string(), true);
+    }
     finish(head);
     throw Error(head.statusLine, head.status, std::move(body.bytes()), true);
 }
@@ -270,6 +288,7 @@ void Client::Impl::run(const std::string& url, Destination& destination) {
             writeRequest();
             written = true;
             Head head = readAnswer();
+            responseCode = head.status;
             if (head.closedInHead)
                 socket.close();
             const int d = head.status / 100;
@@ -282,14 +301,14 @@ void Client::Impl::run(const std::string& url, Destination& destination) {
                 if (head.closedInHead)
                     throw Error("Undefined situation");
                 if (head.status != 204)
-                    readBody(*reader, head, destination, *this, -1);
+                    readBody(*reader, head, destination, *this, bounds(-1));
                 destination.truncate();
                 finish(head);
                 return;
             }
             if (head.status == 401 && answerChallenge(head, attempts) == Challenge::Accept) {
                 if (!head.closedInHead) {
-                    readBody(*reader, head, destination, *this, -1);
+                    readBody(*reader, head, destination, *this, bounds(-1));
                     destination.truncate();
                     finish(head);
                     return;
@@ -349,16 +368,18 @@ Client::Client()
 
 Client::~Client() = default;
 
-std::string Client::get(const std::string& url) {
+std::string Client::get(const std::string& url, std::int64_t maxBodyBytes) {
     MemoryDestination destination;
-    get(url, destination);
+    get(url, destination, maxBodyBytes);
     return std::move(destination.bytes());
 }
 
-void Client::get(const std::string& url, Destination& destination) {
+void Client::get(const std::string& url, Destination& destination, std::int64_t maxBodyBytes) {
     if (m->busy)
         throw Error(kBusy);
     m->busy = true;
+    m->maxBodyBytes = maxBodyBytes;
+    m->responseCode = 0;
     struct Release {
         bool& flag;
         ~Release() { flag = false; }
@@ -376,6 +397,10 @@ bool Client::connected() const {
 
 bool Client::busy() const {
     return m->busy;
+}
+
+int Client::responseCode() const {
+    return m->responseCode;
 }
 
 Authentication* Client::authentication() {

@@ -194,6 +194,30 @@ long receiveSome(Handle socket, char* data, std::size_t size, bool block, int& e
     return static_cast<long>(n);
 }
 
+Handle listenLoopback(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw SocketError(socketError(errno));
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = 0;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof sa;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 8) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw SocketError(socketError(err));
+    }
+    port = ntohs(sa.sin_port);
+    return fd;
+}
+
+Handle acceptConnection(Handle listener) {
+    const int fd = ::accept4(toFd(listener), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    return fd < 0 ? Socket::kNoSocket : fd;
+}
+
 void closeSocket(Handle socket, bool shutDownSending) {
     if (shutDownSending)
         ::shutdown(toFd(socket), SHUT_WR);

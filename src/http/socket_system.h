@@ -46,6 +46,15 @@ long sendSome(Handle socket, const char* data, std::size_t size, int& error);
 // `block` the call may wait for data itself.
 long receiveSome(Handle socket, char* data, std::size_t size, bool block, int& error);
 
+// A new TCP socket that does not block, listening on the loopback address
+// (127.0.0.1) only, at a port the system chooses: returned in `port`. Throws
+// SocketError.
+Handle listenLoopback(int& port);
+
+// The next connection waiting on a listening socket, not blocking; kNoSocket
+// when none waits. Wait for one with waitReady (not writing).
+Handle acceptConnection(Handle listener);
+
 // Closes the socket, shutting its sending side down first when asked.
 void closeSocket(Handle socket, bool shutDownSending);
 

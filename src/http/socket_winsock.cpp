@@ -130,6 +130,34 @@ long receiveSome(Handle socket, char* data, std::size_t size, bool, int& error) 
     return n;
 }
 
+Handle listenLoopback(int& port) {
+    const Handle listener = openStream();
+    const SOCKET s = toSocket(listener);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = 0;
+    sa.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    int length = sizeof sa;
+    // Exclusive: no other program can take the port over.
+    BOOL exclusive = TRUE;
+    ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                 sizeof exclusive);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(s, 8) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
+        const int error = ::WSAGetLastError();
+        ::closesocket(s);
+        throw SocketError(error);
+    }
+    port = ::ntohs(sa.sin_port);
+    return listener;
+}
+
+Handle acceptConnection(Handle listener) {
+    // The new socket takes the listener's non-blocking mode.
+    const SOCKET s = ::accept(toSocket(listener), nullptr, nullptr);
+    return s == INVALID_SOCKET ? Socket::kNoSocket : static_cast<Handle>(s);
+}
+
 void closeSocket(Handle socket, bool shutDownSending) {
     if (shutDownSending)
         ::shutdown(toSocket(socket), SD_SEND);

@@ -1,6 +1,7 @@
 #include "http/url.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace velmora::http {
@@ -33,6 +34,8 @@ Url parseUrl(std::string text) {
             }
             if (url.username.empty())
                 url.password.clear();
+            url.username = decodePercent(url.username);
+            url.password = decodePercent(url.password);
         }
         if (auto colon = hostPart.find(':'); colon != std::string::npos) {
             url.host = hostPart.substr(0, colon);
@@ -60,6 +63,58 @@ Url parseUrl(std::string text) {
     else if (auto hash2 = url.params.find('#'); hash2 != std::string::npos)
         url.params.erase(hash2);
     return url;
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool keptInUserInfo(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("-._~!$&'()*+,;=:").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+} // namespace
+
+std::string encodeUserInfo(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keptInUserInfo(byte)) {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        }
+    }
+    return out;
+}
+
+std::string decodePercent(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::string resolvePath(const std::string& current, const std::string& relative) {

@@ -9,10 +9,10 @@ std::string path(const std::string& exeFolder) {
     return program_files::lockList(exeFolder);
 }
 
-void createIfMissing(Files& files, const std::string& path) {
-    if (files.fileExists(path))
-        return;
-    files.writeFile(path, std::string());
+bool createIfMissing(Files& files, const std::string& path) {
+    // One step, no look first: a list that another instance has just written
+    // is never emptied.
+    return files.createNewFile(path);
 }
 
 void appendEntry(Files& files, const std::string& path, const std::string& entry) {

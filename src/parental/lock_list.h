@@ -17,9 +17,10 @@ inline constexpr const char* kEntryEnd = "\r\n\r\n";
 // The lock list beside the executable (exe folder with its trailing separator).
 std::string path(const std::string& exeFolder);
 
-// Creates an empty list when the file is missing; a list that exists is left
-// alone. Throws IoFailure when it cannot be created.
-void createIfMissing(Files& files, const std::string& path);
+// Creates an empty list when the file is missing, in one step; a list that
+// exists is left alone. True when it created one. Throws IoFailure when it
+// cannot be created.
+bool createIfMissing(Files& files, const std::string& path);
 
 // Appends the entry's bytes and CR LF CR LF. Throws IoFailure.
 void appendEntry(Files& files, const std::string& path, const std::string& entry);

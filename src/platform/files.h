@@ -40,6 +40,11 @@ public:
     // anew each time; throws IoFailure "Cannot create file "<path>". <cause>"
     // when it cannot be created, and leaves an existing file as it was then.
     virtual void createFile(const std::string& path, const std::string& bytes) = 0;
+    // Creates an empty file in one step: false, with nothing changed, when a
+    // file of that name exists already. Throws IoFailure "Cannot create file
+    // "<path>". <cause>" when it cannot be created otherwise (a folder of
+    // that name included).
+    virtual bool createNewFile(const std::string& path) = 0;
     // Append; throws IoFailure on failure.
     virtual void appendFile(const std::string& path, const std::string& bytes) = 0;
     // Lets everybody who may read the file run it as a program (on systems
@@ -51,6 +56,19 @@ public:
     // put in place in one step: nobody else's file at that name is ever
     // written into or replaced. Throws IoFailure when it cannot be done.
     virtual void writePrivateFile(const std::string& path, const std::string&) {
+        throw IoFailure("Cannot write to file \"" + path + "\".");
+    }
+    // Puts `bytes` in `path`'s place so that the path always names either the
+    // old file whole or the new one whole: they are written into a new file
+    // beside it (created exclusively, never an existing one), brought to the
+    // disk, and then take the name in one step. With `backup` not empty, the
+    // file at `path` goes on existing under that name (a name already there
+    // is replaced). `executable`: the new file can be run as a program.
+    // Throws IoFailure, leaving `path` as it was, when it cannot be done.
+    virtual void replaceFile(const std::string& path, const std::string&, const std::string& backup,
+                             bool executable) {
+        (void)backup;
+        (void)executable;
         throw IoFailure("Cannot write to file \"" + path + "\".");
     }
 };

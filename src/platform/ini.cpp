@@ -1,5 +1,7 @@
 #include "platform/ini.h"
 
+#include "platform/failure.h"
+
 namespace velmora {
 
 namespace {
@@ -17,6 +19,16 @@ std::string storedProfileValue(const std::string& value) {
     if (blankEdge || quoted)
         return '"' + value + '"';
     return value;
+}
+
+void checkProfileLine(const std::string& file, const std::string& section, const std::string& key,
+                      const std::string& value) {
+    const auto breaks = [](const std::string& text) {
+        return text.find_first_of("\r\n") != std::string::npos;
+    };
+    if (breaks(section) || breaks(key) || breaks(value))
+        throw Failure("Unable to write to " + file + ": the value of " + key +
+                      " holds a line break, which a settings file cannot keep");
 }
 
 } // namespace velmora

@@ -9,7 +9,11 @@ namespace velmora {
 // creating file and section, and reaches the file at once. Values are read up
 // to 2047 characters. A new file is created for its owner only.
 std::string readProfileString(const std::string& file, const std::string& section, const std::string& key);
-// Throws Failure("Unable to write to " + file) when the file cannot be written.
+// Throws Failure("Unable to write to " + file) when the file cannot be written
+// (in a folder that cannot take a new file, too: the file is never rewritten
+// in place, where a crash would lose it), and a Failure that says so for a
+// name or value with a line break (it would add lines of its own). The file
+// is readable by its owner only after the write.
 void writeProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value);
 
@@ -17,5 +21,9 @@ void writeProfileString(const std::string& file, const std::string& section, con
 // reader takes off is put between double quotes, so that it reads back
 // exactly as written.
 std::string storedProfileValue(const std::string& value);
+
+// Throws the Failure of a write whose section, key or value holds a CR or LF.
+void checkProfileLine(const std::string& file, const std::string& section, const std::string& key,
+                      const std::string& value);
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,17 @@ namespace velmora {
 // Splits a parameter string the way Windows programs split their command line:
 // blanks separate, double quotes group and are removed.
 std::vector<std::string> splitCommandLine(const std::string& parameters);
+
+// How a program started by Launcher::launch ended.
+struct ProgramExit {
+    enum class Kind {
+        Code,    // it ended with an exit code: `value`
+        Signal,  // a signal ended it (Linux): `value` is the signal's number
+        Unknown, // it has gone, how is not known (not one of ours, or its end was not seen)
+    };
+    Kind kind = Kind::Unknown;
+    int value = 0;
+};
 
 // Starting outside programs. Nothing is waited for and a failed start is not
 // shown to the user.
@@ -25,6 +37,9 @@ public:
     virtual void startInstance(const std::string& exePath) = 0;
     // The full path of `program` on PATH, or empty when it is not found.
     virtual std::string findProgram(const std::string& program) const = 0;
+    // How the program that launch() started with this process id ended;
+    // nothing while it runs.
+    virtual std::optional<ProgramExit> programExit(int pid) const = 0;
 };
 
 } // namespace velmora

@@ -103,12 +103,34 @@ std::string profilePath(const std::string& profileFolder) {
     return profileFolder + "vlcrc";
 }
 
-bool writePlayerProfile(Files& files, const std::string& profileFolder, const std::string& videoMode) {
+std::string profileBackupPath(const std::string& profileFolder) {
+    return profileFolder + "vlcrc.before-velmora";
+}
+
+bool writePlayerProfile(Files& files, const std::string& profileFolder, const std::string& videoMode,
+                        std::string* keptCopy) {
     const auto mode = profileModeFor(videoMode);
     if (!mode)
         return false;
     createFolders(profileFolder);
-    files.createFile(profilePath(profileFolder), profileBytes(*mode));
+    const std::string path = profilePath(profileFolder);
+    const std::string backup = profileBackupPath(profileFolder);
+    // The first time a profile of someone else's would be replaced, a copy of
+    // it stays beside it; a copy kept earlier is never replaced.
+    if (files.fileExists(path) && !files.fileExists(backup)) {
+        std::string old;
+        try {
+            old = files.readFile(path);
+        } catch (const IoFailure&) {
+            old = profileBytes(ProfileMode::Normal); // unreadable: nothing to keep
+        }
+        if (old != profileBytes(ProfileMode::Normal) && old != profileBytes(ProfileMode::Desktop)) {
+            files.writeFile(backup, old);
+            if (keptCopy)
+                *keptCopy = backup;
+        }
+    }
+    files.createFile(path, profileBytes(*mode));
     return true;
 }
 

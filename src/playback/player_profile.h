@@ -28,6 +28,14 @@ std::string profilePath(const std::string& profileFolder);
 // first run, so on a new account it is not there yet). When the file cannot
 // be created, throws IoFailure with "Cannot create file \"<path>\". <cause>"
 // and leaves an existing file as it was.
-bool writePlayerProfile(Files& files, const std::string& profileFolder, const std::string& videoMode);
+// A profile that is neither of the program's two (the user's own, or another
+// program's) is copied beside it once, to profileBackupPath, before it is
+// first replaced; `keptCopy` then receives that path.
+bool writePlayerProfile(Files& files, const std::string& profileFolder, const std::string& videoMode,
+                        std::string* keptCopy = nullptr);
+
+// Where the first profile of the user's own is kept: "vlcrc.before-velmora"
+// beside the profile.
+std::string profileBackupPath(const std::string& profileFolder);
 
 } // namespace velmora::playback

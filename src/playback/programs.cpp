@@ -3,6 +3,8 @@
 #include "platform/failure.h"
 #include "platform/program_files.h"
 
+#include <iterator>
+
 namespace velmora {
 
 const std::string kPlayerImage = imageNameOf("vlc");
@@ -47,6 +49,38 @@ std::string livePlayerParameters(const std::string& tempFolder) {
 
 std::string recordingPlayerParameters(const std::string& recordingName) {
     return std::string(kPlayerInterface) + program_files::recording(recordingName);
+}
+
+std::string relayedRecordingPlayerParameters(const std::string& relayAddress) {
+    return std::string(kPlayerInterface) + relayAddress;
+}
+
+std::string recorderEndText(const ProgramExit& exit) {
+    const std::string recorder = std::string("the recorder (") + kRecorderProgram + ")";
+    switch (exit.kind) {
+    case ProgramExit::Kind::Signal:
+        return recorder + " was ended by signal " + std::to_string(exit.value);
+    case ProgramExit::Kind::Unknown:
+        return recorder + " has ended; how is not known";
+    case ProgramExit::Kind::Code:
+        break;
+    }
+    // The recorder's own exit statuses.
+    static const char* const reasons[] = {
+        "the stream has ended",
+        "an error",
+        "its arguments were not understood",
+        "a file could not be written (is the disk full?)",
+        "a network failure (the stream was cut, or the receiver could not be reached)",
+        "a certificate could not be verified",
+        "the receiver refused the user name and password",
+        "a protocol error",
+        "the receiver answered with an error",
+    };
+    const std::string status = recorder + " ended with exit status " + std::to_string(exit.value);
+    if (exit.value >= 0 && exit.value < static_cast<int>(std::size(reasons)))
+        return status + ": " + reasons[exit.value];
+    return status;
 }
 
 int launchPlayer(Platform& platform, const std::string& parameters, const std::string& workingFolder) {

@@ -36,6 +36,13 @@ std::string livePlayerParameters(const std::string& tempFolder);
 // "-I dummy Record/" + recording name: a recording that is being written,
 // relative to the exe folder.
 std::string recordingPlayerParameters(const std::string& recordingName);
+// "-I dummy " + the address of the relay that serves a recording as it is
+// being written (see RecordingRelay).
+std::string relayedRecordingPlayerParameters(const std::string& relayAddress);
+
+// Why the recorder ended, in words, from how it ended: "the recorder (wget)
+// ended with exit status 3: a file could not be written (is the disk full?)".
+std::string recorderEndText(const ProgramExit& exit);
 
 // Starts the player with the parameter string in `workingFolder` (empty: ours).
 // Nothing is waited for. Returns the player's process id, 0 when it could not

@@ -71,7 +71,9 @@ ChannelListsAnswer loadChannelLists(http::Client& client, const ReceiverUrl& url
     const char* paths[2] = {kTvBouquetsPath, kRadioBouquetsPath};
     for (std::size_t i = 0; i < 2; ++i) {
         try {
-            lists[i] = parseChannelList(client.get(url(paths[i])));
+            // A list may be larger than the receiver's other pages.
+            lists[i] =
+                parseChannelList(client.get(url(paths[i]), static_cast<std::int64_t>(kMaxChannelListSize)));
         } catch (const http::Error& e) {
             if (e.status() == 404) {
                 if (i == 0) {

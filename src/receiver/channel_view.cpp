@@ -1,5 +1,7 @@
 #include "receiver/channel_view.h"
 
+#include "ui/log.h"
+
 #include <QAuthenticator>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -69,8 +71,8 @@ void prepareBrowserEngine() {
 
 class ChannelView::Page : public QWebEnginePage {
 public:
-    Page(ChannelView* view)
-        : QWebEnginePage(view)
+    Page(ChannelView* view, QWebEngineProfile* profile)
+        : QWebEnginePage(profile, view)
         , m_view(view) {}
     bool silent = false;
 
@@ -92,7 +94,12 @@ protected:
             m_view->reportDocument(message.mid(m_view->m_nonce.size()));
             return;
         }
-        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+        // The page's own messages are kept off the terminal unless asked for.
+        const QString text = QStringLiteral("js: %1 (%2:%3)").arg(message, source).arg(line);
+        if (level == ErrorMessageLevel)
+            qCWarning(lcPage).noquote() << text;
+        else
+            qCInfo(lcPage).noquote() << text;
     }
     bool acceptNavigationRequest(const QUrl&, NavigationType, bool) override { return true; }
 
@@ -106,8 +113,23 @@ ChannelView::ChannelView(QWidget* parent)
     m_nonce = QStringLiteral("velmora-document-%1-%2:")
                   .arg(QRandomGenerator::system()->generate64(), 0, 16)
                   .arg(QRandomGenerator::system()->generate64(), 0, 16);
-    m_page = new Page(this);
-    setPage(m_page);
+    openPage();
+}
+
+ChannelView::~ChannelView() {
+    // A profile must outlive its pages.
+    delete m_page;
+    m_page = nullptr;
+    delete m_profile;
+}
+
+void ChannelView::openPage() {
+    const bool wasSilent = m_page && m_page->silent;
+    // Off the record: nothing on disk, and an HTTP credential cache of its
+    // own that goes with it.
+    auto* profile = new QWebEngineProfile();
+    auto* page = new Page(this, profile);
+    page->silent = wasSilent;
 
     QWebEngineScript watch;
     watch.setName(QStringLiteral("frame-watch"));
@@ -115,31 +137,49 @@ ChannelView::ChannelView(QWidget* parent)
     watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
     watch.setWorldId(QWebEngineScript::ApplicationWorld);
     watch.setRunsOnSubFrames(true);
-    m_page->scripts().insert(watch);
+    page->scripts().insert(watch);
 
     connect(
-        m_page, &QWebEnginePage::authenticationRequired, this,
+        page, &QWebEnginePage::authenticationRequired, this,
         [this](const QUrl& url, QAuthenticator* authenticator) { answerCredentials(url, authenticator); });
     // The top document: a load that ended with a document, the engine's own
     // error page and a server's error answer (a 401 or 404 page) included. A
     // load that built no document (a 204, a stopped load) reports nothing.
-    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
             (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
              (info.isErrorPage() || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)))
             reportDocument(info.url().toString());
     });
-}
 
-ChannelView::~ChannelView() = default;
+    Page* oldPage = m_page;
+    QWebEngineProfile* oldProfile = m_profile;
+    setPage(page);
+    m_page = page;
+    m_profile = profile;
+    m_pageGaveCredentials = false;
+    if (oldPage) {
+        // Its profile goes once the page itself has gone.
+        connect(oldPage, &QObject::destroyed, oldProfile, &QObject::deleteLater);
+        oldPage->deleteLater();
+    }
+}
 
 void ChannelView::navigate(const QString& address) {
     QUrl url(address);
-    m_user = url.userName();
-    m_password = url.password();
+    const QString user = url.userName();
+    const QString password = url.password();
+    // The engine keeps the credentials a server accepted and sends them again
+    // unasked. Other credentials get a page of their own, with nothing kept:
+    // the ones given here are the only ones the receiver sees.
+    if (m_pageGaveCredentials && (user != m_user || password != m_password))
+        openPage();
+    m_user = user;
+    m_password = password;
     m_host = url.host();
     m_port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
     m_answered.clear();
+    m_pageGaveCredentials = m_pageGaveCredentials || !user.isEmpty() || !password.isEmpty();
     url.setUserInfo(QString());
     load(url);
 }

@@ -7,6 +7,7 @@
 #include <map>
 
 class QAuthenticator;
+class QWebEngineProfile;
 
 namespace velmora {
 
@@ -30,7 +31,9 @@ public:
 
     // Load an address. User and password inside it are taken out of the
     // address and given only to the host (and port) it names, when that host
-    // asks for credentials.
+    // asks for credentials. Credentials other than the last ones load in a
+    // new page whose engine profile has kept no credentials: the engine never
+    // sends earlier ones in their place.
     void navigate(const QString& address);
     // The browser object's own visibility mark (not the view's window).
     void setBrowserVisible(bool on) { m_browserVisible = on; }
@@ -47,10 +50,16 @@ Q_SIGNALS:
 
 private:
     class Page;
+    // Puts a new page, with a new profile of its own, in the view.
+    void openPage();
     void answerCredentials(const QUrl& requestUrl, QAuthenticator* authenticator);
     void reportDocument(const QString& address);
 
     Page* m_page = nullptr;
+    QWebEngineProfile* m_profile = nullptr;
+    // The page has been given credentials to answer with (its profile may
+    // have kept them).
+    bool m_pageGaveCredentials = false;
     bool m_browserVisible = false;
     QString m_nonce;
     QString m_user;

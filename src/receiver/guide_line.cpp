@@ -121,7 +121,7 @@ void GuideLine::ask() {
     std::string page;
     std::string failure;
     try {
-        page = m_client.get(m_receiverUrl(kPagePath));
+        page = m_client.get(m_receiverUrl(kPagePath), http::kPageBodyLimit);
     } catch (const std::exception& e) {
         failure = e.what();
     }

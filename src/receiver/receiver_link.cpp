@@ -1,6 +1,8 @@
 #include "receiver/receiver_link.h"
 
+#include "http/url.h"
 #include "parental/lock_list.h"
+#include "platform/failure.h"
 #include "platform/program_files.h"
 #include "playback/programs.h"
 #include "receiver/recording_name.h"
@@ -29,7 +31,7 @@ template <typename Event, typename... Args> void raise(const Event& event, Args&
 } // namespace
 
 std::string receiverUrl(const std::string& address, const std::string& password, const std::string& path) {
-    return "http://root:" + password + "@" + address + path;
+    return "http://root:" + http::encodeUserInfo(password) + "@" + address + path;
 }
 
 ReceiverLink::ReceiverLink(Platform& platform, http::Client& client)
@@ -52,7 +54,9 @@ std::string ReceiverLink::url(const std::string& path) const {
 
 std::string ReceiverLink::ask(const std::string& path) {
     try {
-        return m_client.get(url(path));
+        std::string answer = m_client.get(url(path), http::kPageBodyLimit);
+        raise(events.receiverAnswered, m_client.responseCode() == 401);
+        return answer;
     } catch (const std::exception& e) {
         if (m_closing)
             throw ClosedMeanwhile();
@@ -69,17 +73,48 @@ void ReceiverLink::startPlayer(const std::string& parameters, const std::string&
         raise(events.playerLaunched, static_cast<std::uint32_t>(pid));
 }
 
-void ReceiverLink::startRecorder(const std::string& parameters) {
-    if (launchRecorder(m_platform, parameters) == 0)
+int ReceiverLink::startRecorder(const std::string& parameters) {
+    const int pid = launchRecorder(m_platform, parameters);
+    if (pid == 0)
         raise(events.programNotStarted, "recorder", kRecorderProgram);
+    return pid;
+}
+
+std::string ReceiverLink::recordingPlayback(const std::string& name) {
+    // Without a recorder there is nothing to follow.
+    if (m_recorderPid != 0) {
+        try {
+            m_relay =
+                std::make_unique<playback::RecordingRelay>(m_exeFolder + program_files::recording(name));
+            return relayedRecordingPlayerParameters(m_relay->address(name));
+        } catch (const std::exception&) {
+            // No socket to listen on: the player gets the file as it is now.
+        }
+    }
+    return recordingPlayerParameters(name);
+}
+
+void ReceiverLink::forgetRecorder() {
+    m_recorderPid = 0;
+    // The player has had everything once the recorder has gone.
+    if (m_relay)
+        m_relay->finish();
+}
+
+void ReceiverLink::watchRecorder() {
+    if (m_relay && m_relay->finished())
+        m_relay.reset();
+    if (m_recorderPid == 0)
+        return;
+    const std::optional<ProgramExit> exit = m_platform.launcher.programExit(m_recorderPid);
+    if (!exit)
+        return;
+    forgetRecorder();
+    raise(events.recorderEnded, m_recordingName, recorderEndText(*exit));
 }
 
 bool ReceiverLink::createLockListIfMissing() {
-    const std::string path = lock_list::path(m_exeFolder);
-    if (m_platform.files.fileExists(path))
-        return false;
-    lock_list::createIfMissing(m_platform.files, path);
-    return true;
+    return lock_list::createIfMissing(m_platform.files, lock_list::path(m_exeFolder));
 }
 
 void ReceiverLink::loadLockText() {
@@ -89,6 +124,14 @@ void ReceiverLink::loadLockText() {
 }
 
 void ReceiverLink::connect() {
+    // The credentials of this Connect hold from now on: a record that still
+    // carries other ones (an earlier Connect's) takes them, so no request goes
+    // on with a password the user has replaced. An empty record (made by a
+    // request without credentials) is renewed by the receiver's refusal.
+    if (http::Authentication* record = m_client.authentication(); record && !record->username().empty()) {
+        record->setUsername("root");
+        record->setPassword(m_password);
+    }
     m_playlistLines = {url("/video.m3u")};
     // The temp folder may be shared with other users and the playlist holds
     // the password: a new owner-only file each time.
@@ -164,10 +207,17 @@ void ReceiverLink::playCurrentChannel() {
 
 void ReceiverLink::startRecording() {
     raise(events.recordingRequested);
-    const std::string streamAddress = ask("/video.m3u");
-    // An answer that would not reach the recorder as one unchanged argument
-    // ends here like a failed request: nothing stopped, nothing started.
-    checkRecorderAddress(streamAddress);
+    const std::string answer = ask("/video.m3u");
+    // An answer that is no address the recorder can take as one unchanged
+    // argument ends here like a failed request: nothing stopped, nothing
+    // started, and the reason reported.
+    std::string streamAddress;
+    try {
+        streamAddress = recorderAddress(answer);
+    } catch (const Failure& refused) {
+        raise(events.requestFailed, std::string("/video.m3u"), std::string(refused.what()));
+        throw;
+    }
     // Recording may have been switched off, or the program closed, while the
     // receiver answered: then nothing is stopped and nothing is started, so
     // no recorder runs unseen.
@@ -175,6 +225,9 @@ void ReceiverLink::startRecording() {
         return;
     m_platform.clock.sleepMs(100);
 
+    // The old recording's player is ended here as well: its relay goes at once.
+    forgetRecorder();
+    m_relay.reset();
     reapProcesses(m_platform.processes, kRecorderImage);
     endPlayers();
     m_platform.clock.sleepMs(200);
@@ -182,24 +235,27 @@ void ReceiverLink::startRecording() {
     // The time is read first, the date after it.
     const LocalTime time = m_platform.clock.localTime();
     const LocalTime date = m_platform.clock.localTime();
-    const std::string name = recordingName(time, date);
+    const std::string name = freeRecordingName(
+        m_platform.files, m_exeFolder + program_files::recording(std::string()), time, date);
     const std::string recorderParameters = recorderArguments(streamAddress, name);
-    const std::string playbackParameters = recordingPlayerParameters(name);
     m_platform.clock.sleepMs(200);
 
     const int mode = events.recordMode ? events.recordMode() : -1;
     if (mode == static_cast<int>(RecordMode::RecordAndPlay)) {
         try {
-            startRecorder(recorderParameters);
+            m_recorderPid = startRecorder(recorderParameters);
+            m_recordingName = name;
             m_platform.clock.sleepMs(400);
-            startPlayer(playbackParameters, m_exeFolder);
+            // The player follows the file as it grows, through the relay.
+            startPlayer(recordingPlayback(name), m_exeFolder);
         } catch (const std::exception&) {
             // A launch that fails is not reported.
         }
         raise(events.recordingLaunched);
     } else if (mode == static_cast<int>(RecordMode::SilentRecord)) {
         try {
-            startRecorder(recorderParameters);
+            m_recorderPid = startRecorder(recorderParameters);
+            m_recordingName = name;
         } catch (const std::exception&) {
         }
         raise(events.recordingLaunched);
@@ -207,15 +263,34 @@ void ReceiverLink::startRecording() {
 }
 
 void ReceiverLink::stopRecorder() {
+    forgetRecorder();
     reapProcesses(m_platform.processes, kRecorderImage);
 }
 
 void ReceiverLink::beginClosing() {
     m_closing = true;
     endPrograms();
+    removePlaylist();
+}
+
+void ReceiverLink::removePlaylist() {
+    // It holds the password: it goes with the program, when it is still the
+    // one this run wrote.
+    if (m_playlistLines.empty() || m_tempFolder.empty())
+        return;
+    const std::string path = playlistPath(m_tempFolder);
+    try {
+        if (m_platform.files.fileExists(path) &&
+            m_platform.files.readFile(path) == listFileBytes(m_playlistLines))
+            m_platform.files.removeFile(path);
+    } catch (const std::exception&) {
+        // A playlist that cannot be read is left as it is.
+    }
 }
 
 void ReceiverLink::endPrograms() {
+    forgetRecorder();
+    m_relay.reset();
     endPlayers();
     // The recorder's name with a capital letter: names compare without case.
     reapProcesses(m_platform.processes, kRecorderImageAtClose);

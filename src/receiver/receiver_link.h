@@ -7,10 +7,12 @@
 
 #include "http/client.h"
 #include "platform/platform.h"
+#include "playback/recording_relay.h"
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@ namespace velmora {
 // Record modes, as the settings offer them.
 enum class RecordMode { RecordAndPlay = 0, SilentRecord = 1 };
 
-// "http://root:" + password + "@" + address + path: user "root" always;
-// password and address go in exactly as typed, unescaped and untrimmed.
+// "http://root:" + password + "@" + address + path: user "root" always; the
+// address goes in exactly as typed, the password untrimmed with every byte
+// that a URL's user part cannot hold as "%XX" (letters and digits unchanged),
+// so that the client, the channel view and the player all read it back whole.
 std::string receiverUrl(const std::string& address, const std::string& password, const std::string& path);
 
 // The receiver's page that lists the channels to zap to.
@@ -64,9 +68,16 @@ public:
         std::function<int()> recordMode;
         // The recorder (and its player) were launched.
         std::function<void()> recordingLaunched;
+        // The recorder ended by itself (not stopped by the program): the
+        // recording's name and why, in words (recorderEndText).
+        std::function<void(const std::string& recordingName, const std::string& why)> recorderEnded;
         // An outside program could not be started: `role` "player" or
         // "recorder", `program` the name it was looked up by.
         std::function<void(const char* role, const char* program)> programNotStarted;
+        // The receiver answered a request: `refused` when the answer was its
+        // refusal of the password (status 401), whose page then stands for
+        // the answer.
+        std::function<void(bool refused)> receiverAnswered;
         // A request to the receiver failed (not one cut by the close): the
         // path asked for and the failure's message. The failure goes on.
         std::function<void(const std::string& path, const std::string& message)> requestFailed;
@@ -110,8 +121,16 @@ public:
 
     // Ends the recorder.
     void stopRecorder();
+    // Looks whether the recorder has ended by itself; when it has, tells
+    // recorderEnded, and the relay to its player ends once it has sent all.
+    // Called now and then while the program runs.
+    void watchRecorder();
+    // The relay that serves the recording to its player in the record and
+    // play mode; none when none runs.
+    const playback::RecordingRelay* relay() const { return m_relay.get(); }
 
-    // Closing has begun: ends the players and the recorder, and from now on
+    // Closing has begun: ends the players and the recorder, removes the
+    // playlist this run wrote (it holds the password), and from now on
     // nothing is started any more, whatever a handler was waiting for.
     void beginClosing();
     bool closing() const { return m_closing; }
@@ -120,12 +139,20 @@ public:
 
 private:
     void endPlayers();
+    void removePlaylist();
     // A request to the receiver; once closing, its failure ends the step quietly.
     std::string ask(const std::string& path);
     // Start the player or the recorder; one that cannot be started is told
     // through programNotStarted.
     void startPlayer(const std::string& parameters, const std::string& workingFolder);
-    void startRecorder(const std::string& parameters);
+    // Returns the recorder's process id, 0 when it could not be started.
+    int startRecorder(const std::string& parameters);
+    // The player's parameters for a recording being written: the address of
+    // a new relay that serves the file, or the file itself when no relay can
+    // be had.
+    std::string recordingPlayback(const std::string& name);
+    // The recorder is being ended by the program: its end is no news.
+    void forgetRecorder();
     // Asks for the current channel and starts the player; false when closing.
     bool restartPlayer();
     void startRecording();
@@ -140,6 +167,10 @@ private:
     std::string m_lockText;
     std::vector<std::string> m_playlistLines;
     bool m_closing = false;
+    // The recorder this link started and watches (0: none), and its recording.
+    int m_recorderPid = 0;
+    std::string m_recordingName;
+    std::unique_ptr<playback::RecordingRelay> m_relay;
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 #include <string>
 
@@ -10,12 +11,26 @@ namespace velmora {
 // `date`, every field two digits with a leading zero, the year four.
 std::string recordingName(const LocalTime& time, const LocalTime& date);
 
-// Throws a Failure when `streamAddress`, the receiver's answer, cannot be put
-// between the double quotes of the recorder's parameter string as one
-// argument with its bytes unchanged: a double quote inside it would end the
-// quoted part (and let the answer add arguments of its own), and a backslash
-// at its end would escape the closing quote.
+// The name of a new recording in `recordFolder` (with its trailing
+// separator): recordingName(time, date), or, when a file of that name exists
+// already (two recordings in one second, or the hour repeated when the clocks
+// go back), the first free second after it in the same format. The name is
+// taken by creating its empty file, so no other recording gets it; where that
+// cannot be done (no record folder) the first name is given as it is.
+std::string freeRecordingName(Files& files, const std::string& recordFolder, LocalTime time,
+                              const LocalTime& date);
+
+// Throws a Failure unless `streamAddress` is an address the recorder can be
+// given: "http://" (letters in any case) and more, with no blank, no control
+// character and no double quote, and no backslash at its end. So it reaches
+// the recorder as one argument between the double quotes of its parameter
+// string with its bytes unchanged, and the recorder reads it as an address,
+// never as one of its own options.
 void checkRecorderAddress(const std::string& streamAddress);
+
+// The stream address of the receiver's answer: the answer without the one
+// line end (LF or CR LF) a receiver may put after it, checked as above.
+std::string recorderAddress(const std::string& answer);
 
 // The recorder's parameter string: the stream address in double quotes, a
 // lone apostrophe, then "-O" and the file "Record/" + name relative to the

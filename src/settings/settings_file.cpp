@@ -65,12 +65,14 @@ namespace {
 void showVideoMode(QComboBox& vidMode, const QString& text) {
     // Loading is not a choice of the user: the change that restarts the
     // program must not fire.
+    // The selected item follows the text, so that the list and the keys move
+    // from the mode shown; a text that is no item is shown as it is.
     const QSignalBlocker quiet(vidMode);
-    if (vidMode.isEditable()) {
+    const int item = vidMode.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item >= 0 || !vidMode.isEditable())
+        vidMode.setCurrentIndex(item);
+    if (vidMode.isEditable())
         vidMode.setEditText(text);
-        return;
-    }
-    vidMode.setCurrentIndex(vidMode.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 } // namespace

@@ -11,4 +11,10 @@ namespace velmora {
 // silences them.
 Q_DECLARE_LOGGING_CATEGORY(lcVelmora)
 
+// What the pages shown in the program's browser views write to their console,
+// category "velmora.page": the receiver's own page scripts report errors of
+// their own there at every load, which are no concern of the user's. Off
+// unless asked for: QT_LOGGING_RULES="velmora.page=true".
+Q_DECLARE_LOGGING_CATEGORY(lcPage)
+
 } // namespace velmora

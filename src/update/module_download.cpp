@@ -11,6 +11,9 @@ namespace {
 
 constexpr const char* kPlayerInstaller = "vlc-1.0.5-win32.exe";
 constexpr const char* kRecorderInstaller = "wget-1.11.4-1-setup.exe";
+// The versions the installers' signatures name.
+constexpr const char* kPlayerInstallerVersion = "1.0.5";
+constexpr const char* kRecorderInstallerVersion = "1.11.4-1";
 
 } // namespace
 
@@ -42,16 +45,22 @@ std::string downloadModule(Platform& platform, http::Client& client, const std::
     if (name.empty()) {
         // Not a module of ours: fetched, but nothing is saved or opened.
         http::MemoryDestination discarded;
-        client.get(address, discarded);
+        client.get(address, discarded, http::kTextBodyLimit);
         return {};
     }
     // Downloaded beside its final name; only a verified installer takes that name.
     const std::string target = exeFolder + name;
     const std::string partial = target + ".part";
-    downloadSigned(client, platform.files, address, partial, updateKey(platform));
-    platform.files.removeFile(target);
-    if (!platform.files.renameFile(partial, target)) {
-        platform.files.removeFile(partial);
+    const bool player = module == kPlayerModule;
+    const std::string bytes =
+        downloadSigned(client, platform.files, address, partial, updateKey(platform),
+                       player ? UpdateRole::PlayerInstaller : UpdateRole::RecorderInstaller,
+                       player ? kPlayerInstallerVersion : kRecorderInstallerVersion);
+    // The checked bytes are the ones saved, whatever became of the partial file.
+    platform.files.removeFile(partial);
+    try {
+        platform.files.replaceFile(target, bytes, std::string(), false);
+    } catch (const IoFailure&) {
         throw IoFailure("Unable to save " + target);
     }
     return target;

@@ -22,31 +22,18 @@ std::string backupPath(const std::string& exeFolder) {
     return program_files::backup(exeFolder);
 }
 
-// Moves the download in "upd" into the program's place, the old program kept
-// as the backup meanwhile.
-void installNewProgram(Files& files, const std::string& exeFolder) {
+// Puts the checked bytes in the program's place in one step: the program's
+// name names the old program or the new one, whole, at every moment, also
+// after a crash or a full disk. The old program stays as the backup until
+// the new one has started (its start-up removes the backup).
+void installNewProgram(Files& files, const std::string& exeFolder, const std::string& bytes) {
     const std::string program = exeFolder + program_files::executableName();
-    const std::string backup = backupPath(exeFolder);
-    const std::string download = program_files::updateDownload(exeFolder);
-
-    const bool renamed = files.renameFile(program, backup);
-    // The copy leaves the download in "upd" (deleted by the next update check);
-    // the move is the fallback when the copy cannot be made.
-    bool installed = files.copyFile(download, program);
-    if (!installed)
-        installed = files.moveFile(download, program);
-    if (!installed) {
-        // Never leave the folder without a working program: put the old one back.
-        if (renamed) {
-            files.removeFile(program);
-            files.renameFile(backup, program);
-        }
+    try {
+        files.replaceFile(program, bytes, backupPath(exeFolder), true);
+    } catch (const IoFailure&) {
         throw Failure("The new version could not be put in place in " + exeFolder +
                       "; the program was left as it was");
     }
-    files.makeExecutable(program);
-    if (files.fileExists(backup))
-        files.removeFile(backup);
 }
 
 } // namespace
@@ -55,10 +42,10 @@ QString fetchFeatures(Platform& platform, http::Client& client) {
     const std::string url = updateServerUrl(platform, "features.fts");
     if (url.empty())
         return {};
-    return lineBreaksAsLf(fromWindows1256(client.get(url))) + QLatin1Char('\n');
+    return lineBreaksAsLf(fromWindows1256(client.get(url, http::kTextBodyLimit))) + QLatin1Char('\n');
 }
 
-void replaceProgram(Platform& platform, http::Client& client) {
+void replaceProgram(Platform& platform, http::Client& client, const std::string& serverVersion) {
     const std::string exeFolder = platform.folders.exeFolder();
     // Taken before the replacement renames the running program's file.
     const std::string runningProgram = platform.folders.exePath();
@@ -66,11 +53,12 @@ void replaceProgram(Platform& platform, http::Client& client) {
     if (url.empty())
         throw Failure("No update server is set (\"Update Server\" in config.ini)");
 
-    downloadSigned(client, platform.files, url, program_files::updateDownload(exeFolder),
-                   updateKey(platform));
+    const std::string bytes =
+        downloadSigned(client, platform.files, url, program_files::updateDownload(exeFolder),
+                       updateKey(platform), UpdateRole::Program, serverVersion);
     // The connection is not needed any more, whatever happens to the program.
     client.disconnect();
-    installNewProgram(platform.files, exeFolder);
+    installNewProgram(platform.files, exeFolder, bytes);
 
     platform.launcher.startInstance(runningProgram);
     platform.clock.sleepMs(1500);

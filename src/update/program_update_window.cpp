@@ -76,7 +76,10 @@ void ProgramUpdateWindow::buildControls() {
     statusBar = new ui::PanelStatusBar({240, 160, 50}, this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     layout->addWidget(statusBar);
-    resize(480, 360);
+    // A window of fixed size, as the program's other windows: a resizable one
+    // gets the window manager's resize handle along its bottom edge, and a
+    // maximize button the window does not have.
+    setFixedSize(480, 360);
 }
 
 void ProgramUpdateWindow::setCloseMainWindow(std::function<void()> closeMainWindow) {
@@ -125,7 +128,9 @@ void ProgramUpdateWindow::done(int result) {
     // Closing the window abandons a request that is still running (the
     // features or the new program), so a stalled server cannot hold it open.
     m_download->abandon();
-    ui::guarded([this] { removeBackup(); });
+    // After a replacement the backup stays until the new program has started.
+    if (!m_replaced)
+        ui::guarded([this] { removeBackup(); });
     QDialog::done(result);
 }
 
@@ -143,8 +148,10 @@ void ProgramUpdateWindow::downloadUpdate() {
         return;
     downloadButton->setEnabled(false);
     const auto enable = qScopeGuard([this] { downloadButton->setEnabled(true); });
-    const bool completed =
-        m_download->download([this](http::Client& client) { update::replaceProgram(m_platform, client); });
+    const bool completed = m_download->download([this](http::Client& client) {
+        update::replaceProgram(m_platform, client, m_serverVersion);
+        m_replaced = true;
+    });
     if (!completed)
         return; // the user closed the window: nothing to report
     close();

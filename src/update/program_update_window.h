@@ -73,6 +73,8 @@ private:
     std::function<void()> m_closeMainWindow;
     std::unique_ptr<update::DownloadSession> m_download;
     std::string m_serverVersion;
+    // The program was replaced: its backup stays for the new one to remove.
+    bool m_replaced = false;
 };
 
 } // namespace velmora

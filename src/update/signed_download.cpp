@@ -27,7 +27,7 @@ std::string fetchQuietly(http::Client& client, const std::string& url) {
         client.onWork = std::move(work);
         client.onWorkEnd = std::move(end);
     });
-    return client.get(url);
+    return client.get(url, http::kSignatureBodyLimit);
 }
 
 } // namespace
@@ -58,8 +58,20 @@ bool signatureVerifies(const std::string& message, const std::string& signature,
                                        reinterpret_cast<const unsigned char*>(publicKey.data())) == 0;
 }
 
-void downloadSigned(http::Client& client, Files& files, const std::string& url, const std::string& path,
-                    const std::string& publicKeyBase64) {
+std::string signedMessage(UpdateRole role, const std::string& version, const std::string& bytes) {
+    initSodium();
+    const char* roleName = role == UpdateRole::Program           ? "program"
+                           : role == UpdateRole::PlayerInstaller ? "player installer"
+                                                                 : "recorder installer";
+    unsigned char digest[crypto_hash_sha512_BYTES];
+    crypto_hash_sha512(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return std::string("Velmora Player signed update 1\n") + roleName + "\n" + version + "\n" +
+           std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+std::string downloadSigned(http::Client& client, Files& files, const std::string& url,
+                           const std::string& path, const std::string& publicKeyBase64, UpdateRole role,
+                           const std::string& version) {
     const std::string publicKey = decodePublicKey(publicKeyBase64);
 
     std::string signature;
@@ -82,7 +94,7 @@ void downloadSigned(http::Client& client, Files& files, const std::string& url, 
         };
         try {
             http::FileDestination destination(path);
-            client.get(url, destination);
+            client.get(url, destination, http::kDownloadBodyLimit);
         } catch (...) {
             files.removeFile(path);
             throw;
@@ -101,10 +113,11 @@ void downloadSigned(http::Client& client, Files& files, const std::string& url, 
         throw Failure("The download ended early (" + std::to_string(bytes.size()) + " of " +
                       std::to_string(announced) + " bytes). Nothing was installed");
     }
-    if (!signatureVerifies(bytes, signature, publicKey)) {
+    if (!signatureVerifies(signedMessage(role, version, bytes), signature, publicKey)) {
         files.removeFile(path);
         throw Failure("The downloaded file does not carry a valid signature. Nothing was installed");
     }
+    return bytes;
 }
 
 } // namespace velmora::update

@@ -31,7 +31,7 @@ UpdateCheckResult checkForUpdate(Platform& platform, http::Client& client,
     if (url.empty())
         return result;
     try {
-        result.serverVersion = client.get(url);
+        result.serverVersion = client.get(url, http::kTextBodyLimit);
         result.found = result.serverVersion == programVersion ? UpdateCheckResult::Found::SameVersion
                                                               : UpdateCheckResult::Found::NewVersion;
     } catch (const std::exception& e) {

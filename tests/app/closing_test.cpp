@@ -15,6 +15,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace velmora::testing {
 namespace {
@@ -168,6 +171,32 @@ TEST_F(Closing, DuringRecordingsRequestForTheStreamAddressNothingIsStarted) {
         EXPECT_FALSE(fake.processes.isRunning("wget"));
         EXPECT_TRUE(ui::Dialogs::shown().empty()) << dialogs();
     }
+}
+
+// The playlist holds the password: it goes when the program ends. One that
+// another run has written since (another receiver, another password) stays.
+TEST_F(Closing, ThePlaylistGoesWithTheProgram) {
+    const std::string playlist = exe + "tmp/lst.m3u";
+    start();
+    runUntilTheEnd([&] {
+        mainWindow->connectToReceiver();
+        EXPECT_TRUE(std::filesystem::exists(playlist));
+        close();
+    });
+    EXPECT_FALSE(std::filesystem::exists(playlist));
+}
+
+TEST_F(Closing, APlaylistWrittenSinceByAnotherRunStays) {
+    const std::string playlist = exe + "tmp/lst.m3u";
+    const std::string other = "http://root:other@10.0.0.9/video.m3u\r\n";
+    start();
+    runUntilTheEnd([&] {
+        mainWindow->connectToReceiver();
+        std::ofstream(playlist, std::ios::binary | std::ios::trunc) << other;
+        close();
+    });
+    std::ifstream in(playlist, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), other);
 }
 
 // Whatever a handler did after the close began, the last act ends it.

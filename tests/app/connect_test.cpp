@@ -209,14 +209,58 @@ TEST_F(ConnectTest, FirstRequestAfterEmptyCredentialsGetsTheRefusalThenTheVersio
     EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
     EXPECT_TRUE(ui::Dialogs::shown().empty()); // a refusal is no failure
     EXPECT_EQ(fake.clock.sleeps, std::vector<int>{100});
+    // The second answer took the password: nothing says it was refused.
+    EXPECT_NE(panel(0), QStringLiteral("Receiver refused password"));
 }
 
-TEST_F(ConnectTest, WrongPasswordShowsTheRefusalPageWithoutMessage) {
+// A password with the marks a URL gives meaning to: the playlist carries it
+// escaped, the requests carry it whole, and a later Connect's password is
+// the one sent from then on, also when the earlier one was let in.
+TEST_F(ConnectTest, EveryPasswordReachesTheReceiverWhole) {
+    const std::string password = "a/b@c#d:e%f g";
+    box.requirePassword(password);
+    child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QString::fromStdString(password));
+    mainWindow->connectToReceiver();
+    EXPECT_EQ(playlist(), "http://root:a%2Fb%40c%23d:e%25f%20g@" + box.address() + "/video.m3u\r\n");
+    EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    ASSERT_EQ(box.requests().size(), 2u);
+    EXPECT_EQ(box.requests()[1].authorization, "Basic " + base64("root:" + password));
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+
+    child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("other"));
+    mainWindow->connectToReceiver();
+    std::vector<std::string> sent; // by the version requests
+    for (const WebRequest& r : box.requests())
+        if (r.path == "/version")
+            sent.push_back(r.authorization);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[2], "Basic " + base64("root:other"));
+    EXPECT_EQ(sent[3], "Basic " + base64("root:other"));
+    EXPECT_EQ(panel(2), QStringLiteral("Db: ") + QString::fromLatin1(WebServer::kRefusalBody));
+}
+
+// The refusal page stays where it was shown; the status bar says in words
+// what it means, and the version panel's tip shows the whole answer.
+TEST_F(ConnectTest, WrongPasswordShowsTheRefusalPageAndSaysThePasswordWasRefused) {
     child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("wrong"));
     mainWindow->connectToReceiver();
-    EXPECT_EQ(panel(2), QStringLiteral("Db: ") + QString::fromLatin1(WebServer::kRefusalBody));
+    const QString refusal = QStringLiteral("Db: ") + QString::fromLatin1(WebServer::kRefusalBody);
+    EXPECT_EQ(panel(2), refusal);
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(2), refusal);
+    EXPECT_EQ(panel(0), QStringLiteral("Receiver refused password"));
+    EXPECT_TRUE(child<ui::PanelStatusBar>(*mainWindow, "statusBar")
+                    ->panelToolTip(0)
+                    .startsWith(QStringLiteral("The receiver refused the password (401 Unauthorized)")));
     EXPECT_TRUE(ui::Dialogs::shown().empty());
     EXPECT_TRUE(child<QToolButton>(*mainWindow, "parentalLockButton")->isEnabled());
+
+    // Corrected and connected again: the word goes.
+    child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
+    mainWindow->connectToReceiver();
+    EXPECT_EQ(panel(2), QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(2),
+              QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    EXPECT_EQ(panel(0), QString());
 }
 
 TEST_F(ConnectTest, UnreachableReceiverIsReportedOnceAndConnectGoesOn) {

@@ -153,7 +153,7 @@ TEST_F(DesktopModeTest, TheNoticeKeepsThePanelForAWhileThenTheGuideLineHasItBack
     EXPECT_EQ(guide->panelText(), QStringLiteral("Now: 20:15 Tatort"));
     EXPECT_EQ(notice(), QStringLiteral("Desktop mode unavailable"));
 
-    auto* noticeTime = mainWindow->findChild<QTimer*>(QStringLiteral("desktopModeNoticeTimer"));
+    auto* noticeTime = mainWindow->findChild<QTimer*>(QStringLiteral("noticeTimer"));
     ASSERT_NE(noticeTime, nullptr);
     ASSERT_TRUE(noticeTime->isActive());
     noticeTime->start(0); // its time is up

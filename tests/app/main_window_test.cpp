@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QWebEngineView>
 
@@ -139,41 +140,47 @@ TEST_F(MainWindowTest, WindowGeometryAndBorder) {
     EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelWidth(2), 50);
 }
 
-TEST_F(MainWindowTest, FunctionKeysActOnlyWhenTheWindowHoldsTheFocus) {
+// F6 opens the settings and F2 says "F2 OK" wherever the focus is in the
+// window, an edit included; with any modifier held; other keys do nothing.
+TEST_F(MainWindowTest, FunctionKeysActWhereverTheFocusIsInTheWindow) {
     mainWindow->show();
     mainWindow->activateWindow();
     QApplication::setActiveWindow(mainWindow);
     QApplication::processEvents();
     ui::Dialogs::clearShown(); // whatever the start-up showed
 
-    // Focus in the address edit: F6 and F2 do nothing.
-    child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), child<QLineEdit>(*mainWindow, "receiverAddressEdit"));
-    for (Qt::Key key : {Qt::Key_F6, Qt::Key_F2}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(child<QLineEdit>(*mainWindow, "receiverAddressEdit"), &press);
+    struct Case {
+        const char* focus; // objectName; empty: the window itself
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        DialogKind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"receiverAddressEdit", Qt::Key_F6, Qt::NoModifier, DialogKind::Modal, "SettingsWindow"},
+        {"receiverAddressEdit", Qt::Key_F2, Qt::NoModifier, DialogKind::Message, "F2 OK"},
+        {"receiverPasswordEdit", Qt::Key_F6, Qt::ShiftModifier, DialogKind::Modal, "SettingsWindow"},
+        {"videoModeCombo", Qt::Key_F2, Qt::ControlModifier, DialogKind::Message, "F2 OK"},
+        {"", Qt::Key_F6, Qt::NoModifier, DialogKind::Modal, "SettingsWindow"},
+        {"", Qt::Key_F2, Qt::AltModifier, DialogKind::Message, "F2 OK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(*c.focus ? c.focus : "window") + " key " + std::to_string(c.key));
+        QWidget* holder = *c.focus ? child<QWidget>(*mainWindow, c.focus) : mainWindow;
+        holder->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), holder);
+        ui::Dialogs::clearShown();
+        QTest::keyClick(holder, c.key, c.modifiers);
+        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].kind, c.kind);
+        EXPECT_EQ(ui::Dialogs::shown()[0].text, text(c.text));
     }
-    EXPECT_TRUE(ui::Dialogs::shown().empty());
 
-    // Focus on the window itself.
+    ui::Dialogs::clearShown();
+    child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setFocus();
+    QTest::keyClick(child<QLineEdit>(*mainWindow, "receiverAddressEdit"), Qt::Key_F5);
     mainWindow->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), mainWindow);
-    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::ShiftModifier); // modifiers are not looked at
-    QApplication::sendEvent(mainWindow, &f6);
-    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
-    EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Modal);
-    EXPECT_EQ(ui::Dialogs::shown()[0].text, text("SettingsWindow"));
-
-    ui::Dialogs::clearShown();
-    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
-    QApplication::sendEvent(mainWindow, &f2);
-    ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
-    EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Message);
-    EXPECT_EQ(ui::Dialogs::shown()[0].text, text("F2 OK"));
-
-    ui::Dialogs::clearShown();
-    QKeyEvent other(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-    QApplication::sendEvent(mainWindow, &other);
+    QTest::keyClick(mainWindow, Qt::Key_F5);
     EXPECT_TRUE(ui::Dialogs::shown().empty());
 }
 
@@ -244,6 +251,8 @@ TEST_F(MainWindowTest, HomePageOpensOnlyAWebAddressOfTheUpdateServer) {
     }
 }
 
+// The address goes in as typed; the password too, with the bytes a URL's
+// user part cannot hold escaped, so that it is read back whole.
 TEST_F(MainWindowTest, ReceiverUrlTakesBothEditsAsTyped) {
     struct Case {
         const char* password;
@@ -253,7 +262,8 @@ TEST_F(MainWindowTest, ReceiverUrlTakesBothEditsAsTyped) {
     const Case cases[] = {
         {"dreambox", "192.168.0.5", "http://root:dreambox@192.168.0.5/version"},
         {"", "192.168.0.5", "http://root:@192.168.0.5/version"},
-        {"p@ss:w/rd", " box:8080 ", "http://root:p@ss:w/rd@ box:8080 /version"},
+        {"p@ss:w/rd", " box:8080 ", "http://root:p%40ss:w%2Frd@ box:8080 /version"},
+        {" a/b@c#d:e%f g ", "box", "http://root:%20a%2Fb%40c%23d:e%25f%20g%20@box/version"},
         {"secret", "", "http://root:secret@/version"},
     };
     for (const Case& c : cases) {

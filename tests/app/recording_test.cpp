@@ -2,9 +2,11 @@
 // mode, stopping.
 #include "find_child.h"
 #include "form_fixture.h"
+#include "temp_folder.h"
 #include "velmora_warnings.h"
 #include "web_server.h"
 
+#include "http/socket.h"
 #include "platform/failure.h"
 #include "platform/launcher.h"
 #include "receiver/channel_view.h"
@@ -16,10 +18,18 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <QDir>
+
+#include <fstream>
+#include <regex>
 
 namespace velmora::testing {
 namespace {
@@ -40,6 +50,40 @@ TEST(RecordingName, TimeThenDateWithLeadingZeros) {
         EXPECT_EQ(recordingName(c.time, c.date), c.name);
 }
 
+// A name whose file exists moves on to the next free second, in the same
+// format; the name given is taken by its empty file at once.
+TEST(RecordingName, ANameThatIsTakenMovesToTheNextFreeSecond) {
+    struct Case {
+        LocalTime time;
+        std::vector<std::string> taken;
+        const char* name;
+    };
+    const LocalTime date{2010, 4, 21, 0, 0, 0};
+    const Case cases[] = {
+        {{2010, 4, 21, 21, 5, 9}, {}, "21.05.09_2010-04-21.ts"},
+        {{2010, 4, 21, 21, 5, 9},
+         {"21.05.09_2010-04-21.ts", "21.05.10_2010-04-21.ts"},
+         "21.05.11_2010-04-21.ts"},
+        {{2010, 4, 21, 21, 5, 59}, {"21.05.59_2010-04-21.ts"}, "21.06.00_2010-04-21.ts"},
+        {{2010, 4, 21, 21, 59, 59}, {"21.59.59_2010-04-21.ts"}, "22.00.00_2010-04-21.ts"},
+        {{2010, 4, 21, 23, 59, 59}, {"23.59.59_2010-04-21.ts"}, "00.00.00_2010-04-21.ts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        for (const std::string& taken : c.taken)
+            systemPlatform().files.writeFile(folder.path() + taken, "earlier recording");
+        EXPECT_EQ(freeRecordingName(systemPlatform().files, folder.path(), c.time, date), c.name);
+        EXPECT_TRUE(systemPlatform().files.fileExists(folder.path() + c.name));
+        for (const std::string& taken : c.taken)
+            EXPECT_EQ(systemPlatform().files.readFile(folder.path() + taken), "earlier recording");
+    }
+    // Without the folder the first name is given as it is (the recorder says why it cannot write).
+    EXPECT_EQ(
+        freeRecordingName(systemPlatform().files, "/nonexistent/Record/", {2010, 4, 21, 21, 5, 9}, date),
+        "21.05.09_2010-04-21.ts");
+}
+
 TEST(RecorderArguments, AddressQuotedThenALoneApostropheThenTheFile) {
     const std::string address = "http://192.168.0.5:31339/0,0064,00a2,0058";
     const std::string args = recorderArguments(address, "21.05.09_2010-04-21.ts");
@@ -49,39 +93,56 @@ TEST(RecorderArguments, AddressQuotedThenALoneApostropheThenTheFile) {
 }
 
 // The receiver's answer goes between double quotes: it must come out as one
-// argument with its bytes unchanged, or not be used at all.
-TEST(RecorderArguments, AnAnswerThatWouldAddArgumentsIsRefused) {
+// argument with its bytes unchanged, as an address the recorder never reads
+// as one of its options, or not be used at all. A line end after it is not
+// part of the address.
+TEST(RecorderArguments, AnAnswerThatIsNoPlainAddressIsRefused) {
     struct Case {
-        const char* address;
-        bool allowed;
+        const char* answer;
+        const char* address; // nullptr: refused
     };
     const Case cases[] = {
-        {"http://192.168.0.5:31339/0,0064,00a2,0058\n", true}, // the answer's own line break stays
-        {"http://192.168.0.5:31339/0,0064,00a2,0058\r\n", true},
-        {"http://box/a b\\c", true}, // blanks and inner backslashes are kept inside the quotes
-        {"http://box/\\\n", true},   // a backslash before the line break is not before the quote
-        {"", true},
-        {"http://box/x\" -O /etc/cron.d/x \"", false}, // a quote in the middle
-        {"http://box/x\"", false},
-        {"\"", false},
-        {"http://box/x\\", false}, // would escape the closing quote
-        {"http://box/x\\\\", false},
+        {"http://192.168.0.5:31339/0,0064,00a2,0058", "http://192.168.0.5:31339/0,0064,00a2,0058"},
+        {"http://192.168.0.5:31339/0,0064,00a2,0058\n", "http://192.168.0.5:31339/0,0064,00a2,0058"},
+        {"http://192.168.0.5:31339/0,0064,00a2,0058\r\n", "http://192.168.0.5:31339/0,0064,00a2,0058"},
+        {"HTTP://box/a\\c", "HTTP://box/a\\c"},          // an inner backslash stays inside the quotes
+        {"http://box/x\" -O /etc/cron.d/x \"", nullptr}, // a quote in the middle
+        {"http://box/x\"", nullptr},
+        {"\"", nullptr},
+        {"http://box/x\\", nullptr}, // would escape the closing quote
+        {"http://box/x\\\\", nullptr},
+        {"http://box/\\\n", nullptr},
+        {"", nullptr},
+        {"http://", nullptr},
+        // Read by the recorder as its own options.
+        {"--input-file=http://x/", nullptr},
+        {"-ehttp://x/", nullptr},
+        {"ftp://box/x", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"http://box/a b", nullptr},
+        {"http://box/a\tb", nullptr},
+        {"http://box/a\nb", nullptr},
+        {"http://box/a\n\n", nullptr},
+        {"http://box/a\x7f", nullptr},
+        {" http://box/a", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.address);
-        if (c.allowed) {
+        SCOPED_TRACE(c.answer);
+        if (c.address) {
+            ASSERT_EQ(recorderAddress(c.answer), c.address);
             const std::string args = recorderArguments(c.address, "n.ts");
             EXPECT_EQ(splitCommandLine(args),
                       (std::vector<std::string>{c.address, "'", "-O", "Record/n.ts"}));
-        } else {
-            try {
-                recorderArguments(c.address, "n.ts");
-                ADD_FAILURE() << "accepted";
-            } catch (const Failure& f) {
-                EXPECT_EQ(f.what(), "The receiver's stream address cannot be given to the recorder: " +
-                                        std::string(c.address));
-            }
+            continue;
         }
+        try {
+            recorderAddress(c.answer);
+            ADD_FAILURE() << "accepted";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.what(), "The receiver's stream address cannot be given to the recorder: " +
+                                    std::string(c.answer));
+        }
+        EXPECT_THROW(recorderArguments(c.answer, "n.ts"), Failure);
     }
 }
 
@@ -104,6 +165,26 @@ protected:
         Q_EMIT child<ChannelView>(*mainWindow, "channelView")
             ->documentComplete(QStringLiteral("http://box/body"));
         QCoreApplication::processEvents();
+    }
+    // A text as a regular expression that matches only it.
+    static std::string literal(const std::string& text) {
+        static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+        return std::regex_replace(text, special, R"(\$&)");
+    }
+    // The process id of the running recorder the fakes started.
+    int recorderPid() const {
+        for (const auto& p : fake.processes.running)
+            if (p.image == "wget")
+                return static_cast<int>(p.pid);
+        return 0;
+    }
+    // The port and path of the relay the last player was given.
+    std::pair<int, std::string> relayOfLastPlayer() const {
+        std::smatch found;
+        const std::string& parameters = fake.launcher.launches.back().parameters;
+        if (!std::regex_match(parameters, found, std::regex(R"(-I dummy http://127\.0\.0\.1:([0-9]+)(/.*))")))
+            return {0, {}};
+        return {std::stoi(found[1].str()), found[2].str()};
     }
     std::vector<std::string> programs() const {
         std::vector<std::string> out;
@@ -140,12 +221,15 @@ TEST_F(RecordingTest, ArmingWithoutTheRecorderOffersItsInstallerAndDisarms) {
 TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
     struct Case {
         int mode;
-        std::vector<Launch> launches; // after the live player
+        std::vector<Launch> launches; // after the live player; parameters as a pattern
         std::vector<int> sleeps;
     };
-    const std::string recorder = "\"" + stream + "\" ' -O Record/" + name;
+    const std::string recorder = literal("\"" + stream + "\" ' -O Record/") + literal(name);
+    // The player of the recording is given the relay that follows the file.
+    const std::string relayed =
+        literal("-I dummy http://127.0.0.1:") + "[0-9]+/[0-9a-f]{32}/" + literal(name);
     const Case cases[] = {
-        {0, {{"wget", recorder, exe}, {"vlc", "-I dummy Record/" + name, exe}}, {100, 200, 200, 400}},
+        {0, {{"wget", recorder, exe}, {"vlc", relayed, exe}}, {100, 200, 200, 400}},
         {1, {{"wget", recorder, exe}}, {100, 200, 200}},
         {2, {}, {100, 200, 200}},
         {-1, {}, {100, 200, 200}},
@@ -165,7 +249,9 @@ TEST_F(RecordingTest, RecordModesStartTheRightPrograms) {
         EXPECT_EQ(fake.launcher.launches[0].parameters, "-I dummy " + temp + "lst.m3u");
         for (std::size_t i = 0; i < c.launches.size(); ++i) {
             EXPECT_EQ(fake.launcher.launches[i + 1].program, c.launches[i].program);
-            EXPECT_EQ(fake.launcher.launches[i + 1].parameters, c.launches[i].parameters);
+            EXPECT_TRUE(std::regex_match(fake.launcher.launches[i + 1].parameters,
+                                         std::regex(c.launches[i].parameters)))
+                << fake.launcher.launches[i + 1].parameters;
             EXPECT_EQ(fake.launcher.launches[i + 1].workingFolder, c.launches[i].workingFolder);
         }
         EXPECT_EQ(fake.clock.sleeps, c.sleeps);
@@ -262,6 +348,18 @@ TEST_F(RecordingTest, LockedChannelIsRefusedWhenTheRecordingCannotStart) {
     }
 }
 
+// Two recordings started in the same second (or in the hour the clocks go
+// back) never write over each other: wget -O empties the file it names.
+TEST_F(RecordingTest, ARecordingNeverWritesOverAnEarlierOne) {
+    QDir().mkpath(QString::fromStdString(exe + "Record"));
+    write(exe + "Record/" + name, "earlier recording");
+    arm(1);
+    complete();
+    ASSERT_EQ(programs(), (std::vector<std::string>{"vlc", "wget"}));
+    EXPECT_EQ(fake.launcher.launches[1].parameters, "\"" + stream + "\" ' -O Record/21.05.10_2010-04-21.ts");
+    EXPECT_EQ(read(exe + "Record/" + name), "earlier recording");
+}
+
 TEST_F(RecordingTest, StopEndsTheRecorderAndLeavesLocalPlayback) {
     arm(0);
     complete();
@@ -279,6 +377,91 @@ TEST_F(RecordingTest, StopEndsTheRecorderAndLeavesLocalPlayback) {
     fake.launcher.launches.clear();
     complete();
     EXPECT_EQ(programs(), std::vector<std::string>{"vlc"});
+}
+
+// The player of a recording is given the relay, which serves the file as
+// the recorder writes it and ends with the recorder. A recorder that ends by
+// itself ends the recording: REC stops, and the status bar and standard
+// error say why.
+TEST_F(RecordingTest, ARecorderThatEndsByItselfEndsTheRecordingAndItsRelayAndSaysWhy) {
+    struct Case {
+        ProgramExit exit;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{ProgramExit::Kind::Code, 3},
+         "the recorder (wget) ended with exit status 3: a file could not be "
+         "written (is the disk full?)"},
+        {{ProgramExit::Kind::Code, 4},
+         "the recorder (wget) ended with exit status 4: a network failure (the "
+         "stream was cut, or the receiver could not be reached)"},
+        {{ProgramExit::Kind::Signal, 9}, "the recorder (wget) was ended by signal 9"},
+    };
+    const std::string file = exe + "Record/" + name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        VelmoraWarnings warnings;
+        child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(false);
+        // Each case records under the same name: the one before is gone.
+        QDir(QString::fromStdString(exe + "Record")).removeRecursively();
+        QDir().mkpath(QString::fromStdString(exe + "Record"));
+        arm(0);
+        complete();
+        // The stand-in recorder's first bytes.
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(188 * 4, 'G');
+        const auto [port, path] = relayOfLastPlayer();
+        ASSERT_NE(port, 0) << fake.launcher.launches.back().parameters;
+        http::Socket player;
+        player.connect("127.0.0.1", port);
+        player.sendAll("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        std::string received;
+        char buffer[4096];
+        long n = 0;
+        // The file as it is so far, and the answer goes on.
+        while (received.size() < 188 * 4 + 20 && (n = player.receive(buffer, sizeof buffer, 5000)) > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        std::ofstream(file, std::ios::binary | std::ios::app) << std::string(188, 'H');
+
+        fake.launcher.exits[recorderPid()] = c.exit;
+        const QString story = QStringLiteral("The recording %1 has ended: %2.")
+                                  .arg(QString::fromStdString(name), QString::fromUtf8(c.why));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !warnings.messages.empty(); }, 5000));
+        EXPECT_EQ(warnings.messages, std::vector<QString>{story});
+        EXPECT_TRUE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
+        EXPECT_FALSE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->blinking());
+        EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(0),
+                  QStringLiteral("Recording ended"));
+        EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(0), story);
+        // Armed still: the next channel records again.
+        EXPECT_TRUE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
+
+        // The relay sent what the recorder wrote last, and ended.
+        while ((n = player.receive(buffer, sizeof buffer, 5000)) > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_EQ(n, 0) << "the relay did not end";
+        const auto body = received.find("\r\n\r\n");
+        ASSERT_NE(body, std::string::npos);
+        EXPECT_EQ(received.substr(body + 4), std::string(188 * 4, 'G') + std::string(188, 'H'));
+    }
+}
+
+// A recorder the program ends itself (stop, uncheck, a channel change) is no news.
+TEST_F(RecordingTest, ARecorderEndedByTheProgramIsNoNews) {
+    VelmoraWarnings warnings;
+    auto* watch = mainWindow->findChild<QTimer*>(QStringLiteral("recorderWatch"));
+    ASSERT_NE(watch, nullptr);
+    arm(1);
+    complete();
+    const int recorder = recorderPid();
+    ASSERT_NE(recorder, 0);
+    child<QToolButton>(*mainWindow, "stopRecordingButton")->click();
+    fake.launcher.exits[recorder] = {ProgramExit::Kind::Signal, 15};
+    QSignalSpy looked(watch, &QTimer::timeout);
+    ASSERT_TRUE(looked.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(warnings.messages.empty());
+    EXPECT_NE(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(0),
+              QStringLiteral("Recording ended"));
 }
 
 TEST_F(RecordingTest, UncheckingWhileTheStreamAddressIsAwaitedStartsNothing) {
@@ -320,9 +503,10 @@ TEST_F(RecordingTest, FailingStreamAddressRequestIsReportedAndStartsNothing) {
     EXPECT_TRUE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
 }
 
-// An answer that cannot reach the recorder unchanged ends the change like a
-// failed request: reported, nothing ended, nothing started. A normal answer
-// with its line break is passed as it came.
+// An answer that is no address the recorder can take ends the change like a
+// failed request: reported (the reason on standard error too), nothing
+// ended, nothing started; the lock test still runs. A normal answer is passed
+// without the line end it came with.
 TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
     struct Case {
         std::string answer;
@@ -331,8 +515,10 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
     const Case cases[] = {
         {stream + "\" -O Record/../../.profile \"", false},
         {stream + "\\", false},
+        {"--input-file=http://127.0.0.1:1/list", false},
         {stream + "\n", true},
     };
+    write(exe + "lst.lck", "  Das Erste\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         box.answer("/video.m3u", {200, "video/mpegfile", c.answer});
@@ -342,16 +528,25 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
         fake.processes.running = {{50, "wget"}}; // the recorder of the last change
         fake.launcher.launches.clear();
         fake.clock.sleeps.clear();
+        VelmoraWarnings warnings;
         complete();
 
+        // The channel is locked: the players are ended whatever the recorder did.
+        EXPECT_FALSE(child<QLabel>(*mainWindow, "lockedLabel")->isHidden());
         if (c.recorded) {
             EXPECT_TRUE(ui::Dialogs::shown().empty());
             ASSERT_EQ(programs(), (std::vector<std::string>{"vlc", "wget"}));
-            EXPECT_EQ(fake.launcher.launches[1].parameters, "\"" + c.answer + "\" ' -O Record/" + name);
-            EXPECT_EQ(splitCommandLine(fake.launcher.launches[1].parameters)[0], c.answer);
+            EXPECT_EQ(fake.launcher.launches[1].parameters, "\"" + stream + "\" ' -O Record/" + name);
+            EXPECT_EQ(splitCommandLine(fake.launcher.launches[1].parameters)[0], stream);
             EXPECT_EQ(fake.processes.count("wget"), 1);
+            EXPECT_TRUE(warnings.messages.empty());
             continue;
         }
+        ASSERT_EQ(warnings.messages.size(), 1u);
+        EXPECT_TRUE(warnings.messages[0].endsWith(
+            QStringLiteral("The receiver's stream address cannot be given to the recorder: ") +
+            QString::fromStdString(c.answer).simplified()))
+            << warnings.messages[0].toStdString();
         ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
         EXPECT_EQ(ui::Dialogs::shown()[0].kind, DialogKind::Error);
         EXPECT_TRUE(ui::Dialogs::shown()[0].text.startsWith(
@@ -359,7 +554,7 @@ TEST_F(RecordingTest, StreamAddressTheRecorderCannotTakeEndsTheChange) {
             << ui::Dialogs::shown()[0].text.toStdString();
         EXPECT_EQ(programs(), std::vector<std::string>{"vlc"}); // only the live player
         EXPECT_TRUE(fake.processes.isRunning("wget"));          // the old recorder was not ended
-        EXPECT_TRUE(fake.processes.isRunning("vlc"));
+        EXPECT_FALSE(fake.processes.isRunning("vlc"));          // refused by the lock test
         EXPECT_TRUE(fake.clock.sleeps.empty());
         EXPECT_TRUE(child<QCheckBox>(*mainWindow, "autoRecordCheck")->isChecked());
     }

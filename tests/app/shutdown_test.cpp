@@ -4,6 +4,7 @@
 #include "velmora_warnings.h"
 #include "wait.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -221,6 +222,57 @@ TEST_F(Shutdown, RestartClosesTheWindowBeforeTheNewInstanceStarts) {
     EXPECT_EQ(fake.events.entries, (std::vector<std::string>{"end vlc", "start instance"}));
     EXPECT_FALSE(visibleAtStart);
     EXPECT_EQ(modeAtStart, "Desktop");
+}
+
+// The selector shows the stored mode as its chosen item: its keys and its
+// list move from there, and only the other mode restarts the program.
+TEST_F(Shutdown, TheVideoModeChangesEitherWayAndOnlyToTheOtherMode) {
+    struct Case {
+        const char* stored;
+        Qt::Key key;
+        const char* restartsInto; // nullptr: no restart
+    };
+    const Case cases[] = {
+        {"Desktop", Qt::Key_Up, "Normal"},
+        {"Desktop", Qt::Key_Down, nullptr},
+        {"Normal", Qt::Key_Down, "Desktop"},
+        {"Normal", Qt::Key_Up, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + (c.key == Qt::Key_Up ? " up" : " down"));
+        writeSettings({{"VidMode", c.stored}});
+        fake.launcher.instances.clear();
+        createWindows();
+        show();
+        auto* selector = child<QComboBox>(*mainWindow, "videoModeCombo");
+        const QString stored = QString::fromLatin1(c.stored);
+        EXPECT_EQ(selector->currentText(), stored);
+        EXPECT_EQ(selector->itemText(selector->currentIndex()), stored);
+        if (c.restartsInto != nullptr) {
+            EXPECT_TRUE(endsEventLoop([&] { QTest::keyClick(selector, c.key); }));
+            EXPECT_EQ(setting("VidMode"), c.restartsInto);
+            EXPECT_EQ(fake.launcher.instances, std::vector<std::string>{fake.folders.exeFile});
+            continue;
+        }
+        QTest::keyClick(selector, c.key);
+        // Picking the mode it runs in from the list.
+        Q_EMIT selector->activated(selector->findText(stored));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fake.launcher.instances.empty());
+        EXPECT_EQ(selector->currentText(), stored);
+    }
+}
+
+TEST_F(Shutdown, AClickOnTheSelectorsArrowOpensTheListAtTheStoredMode) {
+    mainWindow->show();
+    auto* selector = child<QComboBox>(*mainWindow, "videoModeCombo");
+    ASSERT_EQ(selector->currentText(), QStringLiteral("Desktop"));
+    QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(selector->width() - 6, selector->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fake.launcher.instances.empty());
+    EXPECT_TRUE(selector->view()->isVisible());
+    EXPECT_EQ(selector->view()->currentIndex().row(), selector->findText(QStringLiteral("Desktop")));
+    selector->hidePopup();
 }
 
 TEST_F(Shutdown, TypingIntoTheSelectorRestartsAtOnceWithoutSavingTheText) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <stdexcept>
@@ -38,6 +39,40 @@ protected:
                                10000);
     }
 };
+
+// The idle page as the program ships it: its wave runs along the whole
+// bottom edge of the view.
+TEST_F(Startup, TheIdlePagesWaveSpansTheWholeView) {
+    std::filesystem::copy_file(VELMORA_SOURCE_DIR "/data/main.htm", exe + "main.htm");
+    createWindows();
+    mainWindow->show(); // the show handler: start-up
+    activate();
+    ASSERT_TRUE(showsIdlePage());
+    auto* view = child<QWebEngineView>(*mainWindow, "idleView");
+    std::string edges;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            bool done = false;
+            view->page()->runJavaScript(
+                QStringLiteral("(function () { var w = document.querySelector('.wave');"
+                               " if (!w || document.readyState !== 'complete') return '';"
+                               " var r = w.getBoundingClientRect();"
+                               " return [r.left, r.right, r.bottom, window.innerWidth, "
+                               "window.innerHeight].join(','); })()"),
+                [&](const QVariant& v) {
+                    edges = v.toString().toStdString();
+                    done = true;
+                });
+            if (!QTest::qWaitFor([&] { return done; }, 5000))
+                return false;
+            return !edges.empty();
+        },
+        10000));
+    const int width = view->width();
+    const int height = view->height();
+    EXPECT_EQ(edges, "0," + std::to_string(width) + "," + std::to_string(height) + "," +
+                         std::to_string(width) + "," + std::to_string(height));
+}
 
 TEST_F(Startup, CreationFillsTheFoldersAndDeletesTheLeftoverBackup) {
     const std::string backup = exe + "Velmora Player Ultra Light By TORMIVEN.bak";

@@ -2,9 +2,11 @@
 // browser view, the receiver simulator and the stand-in player and recorder
 // first on PATH. Only the exe folder is moved into a scratch folder.
 #include "app/program_windows.h"
+#include "env_guard.h"
 #include "fake_platform.h"
 #include "find_child.h"
 #include "gui_wait.h"
+#include "http/client.h"
 #include "platform/ini.h"
 #include "receiver/channel_view.h"
 #include "simulator.h"
@@ -15,6 +17,7 @@
 #include "ui/effect_label.h"
 #include "ui/radio_group.h"
 #include "ui/status_bar.h"
+#include "velmora_warnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,12 +26,14 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <set>
 
 namespace velmora::testing {
@@ -73,10 +78,10 @@ protected:
     std::string receiverAddress() const { return "127.0.0.1:" + std::to_string(sim->receiverPort()); }
 
     // Settings as a returning user has them; the update server is the simulator's.
-    void writeSettings(const std::string& address, int recordMode) {
+    void writeSettings(const std::string& address, int recordMode, const std::string& password = "dreambox") {
         const std::string ini = exe + "config.ini";
         writeProfileString(ini, "Settings", "IP", address);
-        writeProfileString(ini, "Settings", "Pass", "dreambox");
+        writeProfileString(ini, "Settings", "Pass", password);
         writeProfileString(ini, "Settings", "VidMode", "Normal");
         writeProfileString(ini, "Settings", "Rec Mode", std::to_string(recordMode));
         writeProfileString(ini, "Settings", "Connect Mode", "0");
@@ -166,6 +171,13 @@ protected:
         const auto all = runs(program);
         return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end(),
                            [&](const StandinRun& r) { return r.args == args; });
+    }
+    // Players started since the `from`th that were given a stream address.
+    int relayedRuns(std::size_t from) const {
+        const auto all = runs("vlc");
+        return static_cast<int>(std::count_if(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end(),
+            [](const StandinRun& r) { return r.args.size() == 3 && r.args[2].rfind("http://", 0) == 0; }));
     }
     std::vector<std::string> liveArgs() const { return {"-I", "dummy", temp + "lst.m3u"}; }
     std::size_t messages(const char* text) const {
@@ -322,23 +334,71 @@ TEST_F(MainRoadTest, RecordModesStartTheRightProgramsAndFilesAppear) {
             return systemPlatform().files.fileExists(file) &&
                    systemPlatform().files.readFile(file).size() > 188;
         }));
-        const std::vector<std::string> playback{"-I", "dummy", recorder.args[3]};
         if (c.mode == 0) {
-            ASSERT_TRUE(waitFor([&] { return anyRun("vlc", vlcBefore, playback); })) << runsText("vlc");
+            // The player follows the recording through the relay.
+            ASSERT_TRUE(waitFor([&] { return relayedRuns(vlcBefore) == 1; })) << runsText("vlc");
             const StandinRun player = runs("vlc").back();
-            EXPECT_EQ(player.args, playback);
+            ASSERT_EQ(player.args.size(), 3u);
+            EXPECT_EQ(player.args[0], "-I");
+            EXPECT_EQ(player.args[1], "dummy");
+            EXPECT_TRUE(std::regex_match(
+                player.args[2],
+                std::regex("http://127\\.0\\.0\\.1:[0-9]+/[0-9a-f]{32}/" + recorder.args[3].substr(7))))
+                << player.args[2];
             EXPECT_EQ(player.cwd + "/", exe);
             // Only the playback player is left: the live one was ended.
             EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; })) << runsText("vlc");
         } else {
             EXPECT_TRUE(waitFor([&] { return running("vlc") == 0; })) << runsText("vlc");
-            EXPECT_FALSE(anyRun("vlc", vlcBefore, playback));
+            EXPECT_EQ(relayedRuns(vlcBefore), 0) << runsText("vlc"); // the live player only
         }
         EXPECT_FALSE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
     }
     // Stop: the recorder ends.
     child<QToolButton>(*mainWindow, "stopRecordingButton")->click();
     EXPECT_TRUE(waitFor([&] { return running("wget") == 0; }));
+    EXPECT_EQ(errors(), 0u) << errorTexts();
+}
+
+// A recorder that ends by itself (here its disk is full after 400 kB) ends the
+// recording: REC stops, the status bar and standard error say why, and the
+// player, which follows the file through the relay, has had all of it when
+// the relay ends.
+TEST_F(MainRoadTest, ARecorderThatEndsByItselfEndsTheRecordingAndItsPlayerHadAllOfIt) {
+    const std::string played = exe + "played.ts";
+    const EnvGuard recordBytes("VELMORA_STANDIN_RECORD_BYTES", "400000");
+    const EnvGuard exitStatus("VELMORA_STANDIN_EXIT_STATUS", "3");
+    const EnvGuard playedFile("VELMORA_STANDIN_PLAYED", played);
+    VelmoraWarnings warnings;
+    startSimulator();
+    writeSettings(receiverAddress(), 0);
+    startProgram();
+    connect();
+    child<QCheckBox>(*mainWindow, "autoRecordCheck")->setChecked(true);
+    pick(1);
+
+    ASSERT_TRUE(waitFor([&] { return runs("wget").size() == 1 && relayedRuns(0) == 1; })) << runsText("vlc");
+    const StandinRun recorder = runs("wget").back();
+    ASSERT_EQ(recorder.args.size(), 4u);
+    const std::string recording = exe + recorder.args[3];
+    ASSERT_TRUE(waitForProcessEnd(recorder.pid));
+    ASSERT_TRUE(waitFor([&] { return !warnings.messages.empty(); }));
+    const QString story =
+        QStringLiteral("The recording %1 has ended: the recorder (wget) ended with exit status 3: "
+                       "a file could not be written (is the disk full?).")
+            .arg(QString::fromStdString(recorder.args[3].substr(7)));
+    EXPECT_EQ(warnings.messages, std::vector<QString>{story});
+    EXPECT_TRUE(child<ui::BlinkingLabel>(*mainWindow, "recordingLabel")->isHidden());
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(0),
+              QStringLiteral("Recording ended"));
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(0), story);
+
+    // The relay gave the player every byte of the recording, then ended.
+    EXPECT_TRUE(waitFor([&] {
+        return systemPlatform().files.fileExists(played) &&
+               systemPlatform().files.readFile(played).size() == 400000;
+    })) << systemPlatform().files.readFile(played).size();
+    EXPECT_EQ(systemPlatform().files.readFile(played), systemPlatform().files.readFile(recording));
     EXPECT_EQ(errors(), 0u) << errorTexts();
 }
 
@@ -397,6 +457,81 @@ TEST_F(MainRoadTest, UnreachableReceiverIsReportedOnceAndTheProgramGoesOn) {
     connect();
     EXPECT_TRUE(waitFor([&] { return running("vlc") == 1; }));
     EXPECT_EQ(child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(), "  Das Erste");
+}
+
+// A password made of the marks a URL gives meaning to: the client, the
+// channel view and the player's playlist all carry it whole, so the receiver
+// takes it everywhere (the simulator accepts exactly "root:" + it).
+TEST_F(MainRoadTest, APasswordOfAnyMarksConnectsZapsAndPlays) {
+    const std::string password = "a/b@c#d:e%f g";
+    sim::Options options;
+    options.behaviour.password = password;
+    startSimulator(options);
+    writeSettings(receiverAddress(), 1, password);
+    startProgram();
+    ASSERT_EQ(child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->text().toStdString(), password);
+    connect();
+    EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2),
+              QStringLiteral("Db: release 1.0.9, 15.01.2006"));
+    ASSERT_TRUE(waitFor(
+        [&] { return child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes() == "  Das Erste"; }));
+
+    pick(1); // ZDF
+    ASSERT_TRUE(
+        waitFor([&] { return child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes() == "  ZDF"; }));
+    ASSERT_TRUE(waitFor([&] { return running("vlc") == 1; })) << runsText("vlc");
+    EXPECT_EQ(runs("vlc").back().args, liveArgs());
+
+    // The player's playlist names the receiver with exactly that password,
+    // and the receiver gives the stream's address for it.
+    std::string line = systemPlatform().files.readFile(temp + "lst.m3u");
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+    line.resize(line.size() - 2);
+    const QUrl playlistUrl(QString::fromStdString(line));
+    EXPECT_EQ(playlistUrl.userName().toStdString(), "root");
+    EXPECT_EQ(playlistUrl.password().toStdString(), password);
+    EXPECT_EQ(playlistUrl.host().toStdString(), "127.0.0.1");
+    EXPECT_EQ(playlistUrl.port(), sim->receiverPort());
+    EXPECT_EQ(playlistUrl.path().toStdString(), "/video.m3u");
+    http::Client player;
+    player.request.basicAuthentication = true;
+    EXPECT_EQ(player.get(line).rfind("http://127.0.0.1:" + std::to_string(sim->streamPort()) + "/0,", 0), 0u);
+    EXPECT_EQ(errors(), 0u) << errorTexts();
+}
+
+// Each Connect's password holds in the channel view as in the client: a
+// page the receiver let in with one password is not shown with another, and
+// a refused password does not keep the next one out.
+TEST_F(MainRoadTest, EveryConnectUsesItsOwnPasswordEverywhere) {
+    startSimulator();
+    writeSettings(receiverAddress(), 1, "wrong");
+    startProgram();
+    // What the channel view shows once its page has loaded: the channel list,
+    // or the title of the receiver's refusal page.
+    const auto shows = [&](const std::string& expected) {
+        return waitFor(
+            [&] {
+                return script(QStringLiteral(
+                           "typeof selector === 'function' ? 'channels' : document.title")) == expected;
+            },
+            std::chrono::seconds(10));
+    };
+    const QString refusal =
+        QStringLiteral("Db: ") + QString::fromLatin1("<html><head><title>Error 401</title></head>"
+                                                     "<body><h1>Error 401: Unauthorized</h1>"
+                                                     "</body></html>\n");
+    for (const char* password : {"wrong", "dreambox", "wrong", "dreambox"}) {
+        SCOPED_TRACE(password);
+        const bool right = std::string(password) == "dreambox";
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QString::fromLatin1(password));
+        mainWindow->connectToReceiver();
+        EXPECT_TRUE(shows(right ? "channels" : "Error 401"));
+        EXPECT_EQ(child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(2),
+                  right ? QStringLiteral("Db: release 1.0.9, 15.01.2006") : refusal);
+        EXPECT_EQ(systemPlatform().files.readFile(temp + "lst.m3u"),
+                  "http://root:" + std::string(password) + "@" + receiverAddress() + "/video.m3u\r\n");
+    }
 }
 
 } // namespace

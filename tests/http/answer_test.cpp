@@ -3,6 +3,8 @@
 
 #include "support.h"
 
+#include "http/answer.h"
+
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -114,11 +116,23 @@ struct BadCase {
     std::string message;
     int status = 0; // a protocol error's status code
     std::string body = {};
+    std::int64_t maxBody = kPageBodyLimit;
 };
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
 
 TEST(Answer, MalformedAndFailedAnswersGiveTheirFailureAndLeaveTheClientUsable) {
     const std::string lineTooLong = "Max line length exceeded.";
     const std::string closed = "Connection Closed Gracefully.";
+    const std::string tooManyLines = "The answer has more than 100 header lines.";
+    const std::string headerTooLarge = "The answer's header is larger than 65536 bytes.";
+    const std::string tooLarge16 = bodyTooLargeMessage(16);
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
     std::string binary;
     for (int i = 0; i < 20000; ++i)
         binary += static_cast<char>(i * 7 % 256 == '\n' ? 0 : i * 7 % 256);
@@ -165,6 +179,31 @@ TEST(Answer, MalformedAndFailedAnswersGiveTheirFailureAndLeaveTheClientUsable) {
         {"status without a code", "HTTP/1.1\r\n\r\n", true, "HTTP/1.1", -1},
         {"500 with chunks", "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nbad\r\n0\r\n\r\n",
          false, "HTTP/1.1 500 Oops", 500, "bad"},
+        // Limits of the header block, folded lines counted.
+        {"101 header lines", ok + repeated("X: y\r\n", 101) + "\r\n", false, tooManyLines},
+        {"101 lines folded into one header", ok + "X: a\r\n" + repeated(" b\r\n", 100) + "\r\n", false,
+         tooManyLines},
+        {"header block past 64 KiB", ok + repeated("X: " + std::string(15000, 'v') + "\r\n", 5) + "\r\n",
+         false, headerTooLarge},
+        {"folded lines past 64 KiB",
+         ok + "X: a\r\n" + repeated("\t" + std::string(15000, 'v') + "\r\n", 5) + "\r\n", false,
+         headerTooLarge},
+        {"endless interim answers", repeated("HTTP/1.1 100 Continue\r\n\r\n", 11) + okAnswer("late"), false,
+         "The server sent more than 10 interim answers (100 Continue) before its answer."},
+        // The request's body limit, here 16 bytes.
+        {"length past the limit", ok + "Content-Length: 17\r\n\r\n" + std::string(17, 'x'), false, tooLarge16,
+         0, "", 16},
+        {"chunks past the limit",
+         ok + "Transfer-Encoding: chunked\r\n\r\n10\r\n" + std::string(16, 'x') + "\r\n1\r\nx\r\n0\r\n\r\n",
+         false, tooLarge16, 0, "", 16},
+        {"body up to the close past the limit", ok + "\r\n" + std::string(17, 'x'), true, tooLarge16, 0, "",
+         16},
+        // A failed answer with a page past the limit fails as what the server said, without its page.
+        {"failed answer's body past the limit", "HTTP/1.1 404 Not Found\r\n\r\n" + std::string(17, 'x'), true,
+         "HTTP/1.1 404 Not Found", 404, "", 16},
+        {"failed answer's body past the limit, by its length",
+         "HTTP/1.1 404 Not Found\r\nContent-Length: 17\r\n\r\n" + std::string(17, 'x'), false,
+         "HTTP/1.1 404 Not Found", 404, "", 16},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +224,7 @@ TEST(Answer, MalformedAndFailedAnswersGiveTheirFailureAndLeaveTheClientUsable) {
         });
         Client client;
         try {
-            client.get(server.url("/x"));
+            client.get(server.url("/x"), c.maxBody);
             ADD_FAILURE() << "no failure";
         } catch (const Error& e) {
             EXPECT_EQ(e.what(), c.message);
@@ -230,6 +269,63 @@ TEST(Answer, FailedAnswerWithoutLengthOnAnOpenConnectionTimesOutAfter2000ms) {
     EXPECT_LT(waited, std::chrono::milliseconds(8000));
     // What the server may still send of that body is never read as the next answer.
     EXPECT_EQ(client.get(server.url("/b")), "ok");
+}
+
+// A body is taken up to its limit, whatever its framing; one byte more fails
+// before a byte past the limit reaches the destination.
+TEST(Answer, BodyLimitStoresNothingPastIt) {
+    const std::string body(100000, 'b'); // several receive blocks
+    const std::string half = body.substr(0, body.size() / 2);
+    struct Framing {
+        const char* name;
+        std::string answer;
+        bool closes;
+    };
+    const Framing framings[] = {
+        {"length", okAnswer(body), false},
+        {"chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nc350\r\n" + half + "\r\nc350\r\n" + half +
+             "\r\n0\r\n\r\n",
+         false},
+        {"up to the close", "HTTP/1.1 200 OK\r\n\r\n" + body, true},
+    };
+    for (const Framing& f : framings) {
+        for (const std::int64_t limit :
+             {static_cast<std::int64_t>(body.size()), static_cast<std::int64_t>(body.size()) - 1}) {
+            SCOPED_TRACE(std::string(f.name) + ", limit " + std::to_string(limit));
+            LoopbackServer server([&f](Peer& peer, int) {
+                if (peer.readRequest().empty())
+                    return;
+                peer.send(f.answer);
+                if (!f.closes)
+                    peer.waitForClose();
+            });
+            Client client;
+            MemoryDestination destination;
+            const std::string failure =
+                failureOf([&] { client.get(server.url("/big"), destination, limit); });
+            if (limit == static_cast<std::int64_t>(body.size())) {
+                EXPECT_EQ(failure, "(no failure)");
+                EXPECT_EQ(destination.bytes(), body);
+            } else {
+                EXPECT_EQ(failure, bodyTooLargeMessage(limit));
+                EXPECT_LE(static_cast<std::int64_t>(destination.bytes().size()), limit);
+            }
+        }
+    }
+}
+
+// A body without length or chunks may not keep the client waiting without end.
+TEST(Answer, BodyUpToTheCloseEndsAfterALongSilence) {
+    LoopbackServer server([](Peer& peer, int) {
+        peer.readRequest();
+        peer.send("HTTP/1.1 200 OK\r\n\r\npart of a body");
+        peer.waitForClose();
+    });
+    Client client;
+    client.untilCloseTimeoutMs = 300;
+    EXPECT_EQ(failureOf([&] { client.get(server.url("/quiet")); }), "Read Timeout");
+    EXPECT_FALSE(client.connected());
 }
 
 TEST(Answer, BodyCutShortKeepsTheCompleteBlocks) {

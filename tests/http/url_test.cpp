@@ -23,6 +23,9 @@ TEST(UrlParsing, DividesTheTextExactlyAsItStands) {
         {"http://root:pa:ss@h/x", "root", "pa:ss", "h", "", "/", "x", ""},
         {"http://root:p@ss@h/x", "root", "p", "ss@h", "", "/", "x", ""},
         {"http://root:p/ss@h/x", "", "", "root", "p", "/ss@h/", "x", ""},
+        // User name and password are percent-decoded (and only they): any password can travel.
+        {"http://root:a%2Fb%40c%23d:e%25f%20g@h/x%41", "root", "a/b@c#d:e%f g", "h", "", "/", "x%41", ""},
+        {"http://r%6Fot:%zz%4@h/", "root", "%zz%4", "h", "", "/", "", ""},
         // No user name, no password.
         {"http://:pw@h/", "", "", "h", "", "/", "", ""},
         {"http://user@h/", "user", "", "h", "", "/", "", ""},
@@ -51,6 +54,26 @@ TEST(UrlParsing, DividesTheTextExactlyAsItStands) {
         EXPECT_EQ(u.path, c.path);
         EXPECT_EQ(u.document, c.document);
         EXPECT_EQ(u.params, c.params);
+    }
+}
+
+// Whatever bytes a password holds, put into a URL it comes back out of it
+// whole; letters, digits and the marks a URL's user part allows stay as typed.
+TEST(UrlParsing, EncodedUserInfoComesBackWhole) {
+    EXPECT_EQ(encodeUserInfo("Dreambox2006"), "Dreambox2006");
+    EXPECT_EQ(encodeUserInfo("a-b._~!$&'()*+,;=:c"), "a-b._~!$&'()*+,;=:c");
+    EXPECT_EQ(encodeUserInfo("a/b@c#d:e%f g"), "a%2Fb%40c%23d:e%25f%20g");
+    std::string every;
+    for (int c = 1; c < 256; ++c)
+        every += static_cast<char>(c);
+    for (const std::string& password : {every, std::string("a/b@c#d:e%f g"), std::string("%41\\x?y=z[1]")}) {
+        SCOPED_TRACE(password);
+        Url u = parseUrl("http://root:" + encodeUserInfo(password) + "@192.168.0.5:8001/video.m3u");
+        EXPECT_EQ(u.username, "root");
+        EXPECT_EQ(u.password, password);
+        EXPECT_EQ(u.host, "192.168.0.5");
+        EXPECT_EQ(u.port, "8001");
+        EXPECT_EQ(u.document, "video.m3u");
     }
 }
 

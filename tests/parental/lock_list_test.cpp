@@ -119,6 +119,41 @@ TEST_F(LockListFile, ReadingNormalizesBreaksAndFailsWhenTheListIsMissing) {
     EXPECT_THROW(lock_list::readLockText(files, path), IoFailure);
 }
 
+// Real files, except that a look at whether a file exists comes too early:
+// another instance writes the file right after it.
+class EarlyLookFiles : public Files {
+public:
+    explicit EarlyLookFiles(Files& real)
+        : m_real(real) {}
+    bool fileExists(const std::string&) const override { return false; }
+    bool folderExists(const std::string& p) const override { return m_real.folderExists(p); }
+    bool removeFile(const std::string& p) override { return m_real.removeFile(p); }
+    bool createFolder(const std::string& p) override { return m_real.createFolder(p); }
+    bool renameFile(const std::string& f, const std::string& t) override { return m_real.renameFile(f, t); }
+    bool copyFile(const std::string& f, const std::string& t) override { return m_real.copyFile(f, t); }
+    bool moveFile(const std::string& f, const std::string& t) override { return m_real.moveFile(f, t); }
+    std::vector<FolderEntry> listFolder(const std::string& p) const override { return m_real.listFolder(p); }
+    std::string readFile(const std::string& p) const override { return m_real.readFile(p); }
+    void writeFile(const std::string& p, const std::string& b) override { m_real.writeFile(p, b); }
+    void createFile(const std::string& p, const std::string& b) override { m_real.createFile(p, b); }
+    bool createNewFile(const std::string& p) override { return m_real.createNewFile(p); }
+    void appendFile(const std::string& p, const std::string& b) override { m_real.appendFile(p, b); }
+    bool makeExecutable(const std::string& p) override { return m_real.makeExecutable(p); }
+
+private:
+    Files& m_real;
+};
+
+// Creating a missing list never empties one that is there by then: two
+// instances starting together keep the entries one of them has just written.
+TEST_F(LockListFile, CreatingAMissingListNeverEmptiesOneWrittenMeanwhile) {
+    EarlyLookFiles late(files);
+    EXPECT_TRUE(lock_list::createIfMissing(late, path));
+    lock_list::appendEntry(files, path, "  Das Erste");
+    EXPECT_FALSE(lock_list::createIfMissing(late, path));
+    EXPECT_EQ(readBytes(path), "  Das Erste\r\n\r\n");
+}
+
 TEST_F(LockListFile, CreationFailureIsReported) {
     const std::string nowhere = lock_list::path(dir.path() + "missing-folder/");
     EXPECT_THROW(lock_list::createIfMissing(files, nowhere), IoFailure);

@@ -168,3 +168,26 @@ TEST(IniWrite, KeepsOtherKeysOverManyWrites) {
     EXPECT_EQ(readProfileString(path, "Settings", "Pass"), k3000.substr(0, 2047));
     EXPECT_EQ(readProfileString(path, "Settings", "Connect Mode"), "12");
 }
+
+// A line break in a value would write keys of its own ("Pass" in "IP"): such
+// a write is refused, saying why, and the file stays as it was.
+TEST(IniWrite, ALineBreakInAValueIsRefused) {
+    TempFolder folder;
+    const std::string path = folder.path() + "config.ini";
+    writeProfileString(path, "Settings", "Pass", "dreambox");
+    const std::string before = readBytes(path);
+    for (const std::string value : {"1\r\nPass=other"s, "1\nPass=other"s, "1\rPass=other"s, "\n"s}) {
+        SCOPED_TRACE(value);
+        try {
+            writeProfileString(path, "Settings", "IP", value);
+            ADD_FAILURE() << "written";
+        } catch (const velmora::Failure& f) {
+            EXPECT_EQ(std::string(f.what()),
+                      "Unable to write to " + path +
+                          ": the value of IP holds a line break, which a settings file "
+                          "cannot keep");
+        }
+        EXPECT_EQ(readBytes(path), before);
+        EXPECT_EQ(readProfileString(path, "Settings", "Pass"), "dreambox");
+    }
+}

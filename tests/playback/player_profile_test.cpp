@@ -433,6 +433,36 @@ TEST(PlayerProfile, WritesTheModeNamedExactly) {
     EXPECT_EQ(first, profileBytes(ProfileMode::Normal));
 }
 
+// The first time a profile that is not one of the program's two would be
+// replaced, a copy of it stays beside it, and the caller learns where; the
+// program's own profiles, and later foreign ones, are replaced without one.
+TEST(PlayerProfile, TheUsersOwnProfileIsKeptOnceBeforeItIsReplaced) {
+    TempFolder folder;
+    const std::string path = folder.file("vlcrc");
+    const std::string kept = folder.file("vlcrc.before-velmora");
+    std::string keptCopy;
+
+    writeBytes(path, profileBytes(ProfileMode::Desktop));
+    writePlayerProfile(files, folder.path(), "Normal", &keptCopy);
+    EXPECT_TRUE(keptCopy.empty());
+    EXPECT_FALSE(std::filesystem::exists(kept));
+
+    const std::string own = "# the user's own settings\r\nvolume=300\r\n";
+    writeBytes(path, own);
+    writePlayerProfile(files, folder.path(), "Desktop", &keptCopy);
+    EXPECT_EQ(keptCopy, kept);
+    EXPECT_EQ(readBytes(kept), own);
+    EXPECT_EQ(readBytes(path), profileBytes(ProfileMode::Desktop));
+
+    // Only once: a later foreign profile does not replace the copy.
+    keptCopy.clear();
+    writeBytes(path, "something else\r\n");
+    writePlayerProfile(files, folder.path(), "Normal", &keptCopy);
+    EXPECT_TRUE(keptCopy.empty());
+    EXPECT_EQ(readBytes(kept), own);
+    EXPECT_EQ(readBytes(path), profileBytes(ProfileMode::Normal));
+}
+
 TEST(PlayerProfile, AFolderThatCannotBeMadeFailsWithThePathAndTheCause) {
     TempFolder folder;
     struct Case {

@@ -5,6 +5,7 @@
 
 #include "receiver/channel_view.h"
 
+#include <QLoggingCategory>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,50 @@ TEST_F(ChannelViewTest, SilentViewAnswersScriptDialogsItself) {
     ASSERT_TRUE(waitFor([&] { return !documents.empty(); }));
     EXPECT_EQ(run(QStringLiteral("alert('a'); String(confirm('b')) + ',' + String(prompt('c', 'd'))")),
               "false,null");
+}
+
+// The receiver's page scripts report errors of their own at every load:
+// what a page writes to its console goes to the category velmora.page, which
+// is off unless asked for, and never to the terminal by the engine's own
+// category.
+TEST_F(ChannelViewTest, ThePagesConsoleGoesToItsOwnCategoryOffByDefault) {
+    struct Logged {
+        std::string category;
+        QString text;
+    };
+    static std::vector<Logged> logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            // The page's messages, by the engine's category or ours; nothing else.
+            const std::string category = context.category ? context.category : "";
+            if (category == "js" || category.rfind("velmora", 0) == 0)
+                logged.push_back({category, text});
+        });
+    const auto loadPageWithScriptError = [&](const char* marker) {
+        documents.clear();
+        box.answer(kPage, {200, "text/html",
+                           std::string("<html><body><script>console.log('") + marker +
+                               "'); parent.frames.data.location = 'x';</script></body></html>"});
+        view.navigate(QString::fromStdString(at(kPage)));
+        ASSERT_TRUE(waitFor([&] { return !documents.empty(); }));
+        settle(300ms);
+    };
+
+    loadPageWithScriptError("quiet");
+    EXPECT_TRUE(logged.empty()) << logged.front().category << ": " << logged.front().text.toStdString();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("velmora.page=true"));
+    loadPageWithScriptError("asked for");
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(logged.size(), 2u);
+    for (const Logged& l : logged)
+        EXPECT_EQ(l.category, "velmora.page") << l.text.toStdString();
+    EXPECT_TRUE(logged[0].text.startsWith(QStringLiteral("js: asked for"))) << logged[0].text.toStdString();
+    EXPECT_TRUE(logged[1].text.startsWith(QStringLiteral("js: Uncaught TypeError")))
+        << logged[1].text.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "http/client.h"
 #include "sim_fixture.h"
+#include "update_files.h"
 
 #include <sodium.h>
 
@@ -96,10 +97,11 @@ TEST_F(ClientTest, UpdateDownloadsVerifyAndFaultsFail) {
     EXPECT_EQ(received, announced);
     std::string signature = client.get(updateUrl("Velmora%20Player%20Ultra%20Light%20By%20TORMIVEN.sig"));
     ASSERT_EQ(signature.size(), 64u);
+    const std::string message = velmora::sim::signedMessage("Velmora Player Ultra Light By TORMIVEN",
+                                                            "v3.0 Build 21042010", program.bytes());
     EXPECT_EQ(crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                          reinterpret_cast<const unsigned char*>(program.bytes().data()),
-                                          program.bytes().size(),
-                                          reinterpret_cast<const unsigned char*>(key.data())),
+                                          reinterpret_cast<const unsigned char*>(message.data()),
+                                          message.size(), reinterpret_cast<const unsigned char*>(key.data())),
               0);
 
     control("update_fault=truncate");

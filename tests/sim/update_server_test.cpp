@@ -38,6 +38,24 @@ bool verifies(const std::string& signature, const std::string& message, const st
                                        reinterpret_cast<const unsigned char*>(publicKey.data())) == 0;
 }
 
+// What a signature covers, as the simulator's README gives it.
+std::string signedMessage(const std::string& role, const std::string& version, const std::string& bytes) {
+    unsigned char digest[crypto_hash_sha512_BYTES];
+    crypto_hash_sha512(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return "Velmora Player signed update 1\n" + role + "\n" + version + "\n" +
+           std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+// The message the simulator's signature of the executable `name` must cover.
+std::string messageFor(const std::string& name, const std::string& bytes,
+                       const std::string& serverVersion = "v3.0 Build 21042010") {
+    if (name == "vlc-1.0.5-win32.exe")
+        return signedMessage("player installer", "1.0.5", bytes);
+    if (name == "wget-1.11.4-1-setup.exe")
+        return signedMessage("recorder installer", "1.11.4-1", bytes);
+    return signedMessage("program", serverVersion, bytes);
+}
+
 class UpdateServerTest : public SimTest {
 protected:
     Answer fetch(const std::string& name) { return parse(roundTrip(sim->updatePort(), get(kFolder + name))); }
@@ -70,9 +88,21 @@ TEST_F(UpdateServerTest, ExecutablesComeWithSignaturesOfThePrintedKey) {
         EXPECT_EQ(file.header("Content-Length"), std::to_string(file.body.size()));
         EXPECT_GT(file.body.size(), 16u * 1024);
         EXPECT_EQ(signature.body.size(), 64u);
-        EXPECT_TRUE(verifies(signature.body, file.body, key));
-        EXPECT_FALSE(verifies(signature.body, file.body + "x", key));
+        EXPECT_TRUE(verifies(signature.body, messageFor(name, file.body), key));
+        EXPECT_FALSE(verifies(signature.body, messageFor(name, file.body + "x"), key));
+        // Neither the bare bytes nor another role or version pass.
+        EXPECT_FALSE(verifies(signature.body, file.body, key));
+        for (const char* role : {"program", "player installer", "recorder installer"})
+            for (const char* version : {"v3.0 Build 21042010", "1.0.5", "1.11.4-1"})
+                if (signedMessage(role, version, file.body) != messageFor(name, file.body)) {
+                    EXPECT_FALSE(verifies(signature.body, signedMessage(role, version, file.body), key))
+                        << role << " " << version;
+                }
     }
+    // The program's signature names the version the server gives at that moment.
+    control("update_version=v3.1%20Build%2001012011");
+    EXPECT_TRUE(verifies(fetch(kProgram + ".sig").body,
+                         messageFor(kProgram, fetch(kProgram).body, "v3.1 Build 01012011"), key));
     // Names the server does not know, and signatures of texts.
     for (const std::string& name : {std::string("version.vrs.sig"), std::string("features.fts.sig"),
                                     std::string("../version.vrs"), std::string("other.exe"), std::string("")})
@@ -94,9 +124,10 @@ TEST_F(UpdateServerTest, FaultsBreakDownloadsAsAskedFor) {
     EXPECT_EQ(fetch(kProgram).statusLine, "HTTP/1.1 200 OK");
 
     control("update_fault=badsig:wget-1.11.4-1-setup.exe");
-    EXPECT_FALSE(
-        verifies(fetch("wget-1.11.4-1-setup.exe.sig").body, fetch("wget-1.11.4-1-setup.exe").body, key));
-    EXPECT_TRUE(verifies(fetch("vlc-1.0.5-win32.exe.sig").body, whole, key));
+    EXPECT_FALSE(verifies(fetch("wget-1.11.4-1-setup.exe.sig").body,
+                          messageFor("wget-1.11.4-1-setup.exe", fetch("wget-1.11.4-1-setup.exe").body), key));
+    EXPECT_TRUE(
+        verifies(fetch("vlc-1.0.5-win32.exe.sig").body, messageFor("vlc-1.0.5-win32.exe", whole), key));
 
     control("update_fault=truncate");
     Answer cut = fetch("vlc-1.0.5-win32.exe");
@@ -135,8 +166,10 @@ TEST_F(UpdateFolderTest, FolderFilesAreServedAndSigned) {
     EXPECT_EQ(fetch("version.vrs").body, "v3.0 Build 21042010\n");
     EXPECT_EQ(fetch(kProgram).body, "new program");
     EXPECT_EQ(fetch(kProgram + ".exe").body, "new program");
-    EXPECT_TRUE(verifies(fetch(kProgram + ".sig").body, "new program", key));
-    EXPECT_TRUE(verifies(fetch("vlc-1.0.5-win32.exe.sig").body, "player installer", key));
+    EXPECT_TRUE(verifies(fetch(kProgram + ".sig").body,
+                         messageFor(kProgram, "new program", "v3.0 Build 21042010\n"), key));
+    EXPECT_TRUE(verifies(fetch("vlc-1.0.5-win32.exe.sig").body,
+                         messageFor("vlc-1.0.5-win32.exe", "player installer"), key));
     // What the folder lacks is missing, signature included.
     EXPECT_EQ(fetch("features.fts").statusLine, "HTTP/1.1 404 Not Found");
     EXPECT_EQ(fetch("wget-1.11.4-1-setup.exe").statusLine, "HTTP/1.1 404 Not Found");
@@ -148,7 +181,7 @@ TEST_F(UpdateFolderTest, FolderFilesAreServedAndSigned) {
     std::filesystem::remove(dir.file("Velmora Player Ultra Light By TORMIVEN"));
     writeBytes(dir.file("Velmora Player Ultra Light By TORMIVEN.exe"), "windows build");
     EXPECT_EQ(fetch(kProgram).body, "windows build");
-    EXPECT_TRUE(verifies(fetch(kProgram + ".sig").body, "windows build", key));
+    EXPECT_TRUE(verifies(fetch(kProgram + ".sig").body, messageFor(kProgram, "windows build", "v3.2"), key));
 }
 
 TEST(SimSigningKey, KeyFileIsCreatedPrivateAndReused) {

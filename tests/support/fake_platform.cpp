@@ -63,6 +63,13 @@ void FakeLauncher::startInstance(const std::string& exePath) {
         log->add("start instance");
 }
 
+std::optional<ProgramExit> FakeLauncher::programExit(int pid) const {
+    const auto found = exits.find(pid);
+    if (found == exits.end())
+        return std::nullopt;
+    return found->second;
+}
+
 std::string FakeLauncher::findProgram(const std::string& program) const {
     if (std::find(onPath.begin(), onPath.end(), program) != onPath.end())
         return "/usr/bin/" + program;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ public:
     void shellOpen(const std::string& target) override { opened.push_back(target); }
     void startInstance(const std::string& exePath) override;
     std::string findProgram(const std::string& program) const override;
+    // How a launched program ended, as the test sets it; nothing (it runs) otherwise.
+    std::map<int, ProgramExit> exits;
+    std::optional<ProgramExit> programExit(int pid) const override;
 };
 
 class FakePlayerLibrary : public PlayerLibrary {

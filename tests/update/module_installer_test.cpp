@@ -222,6 +222,17 @@ TEST_F(ModuleInstaller, AnInstallerThatFailsItsChecksIsNeitherSavedNorOpened) {
                                                .announced = kInstaller.size()});
          }},
         {"not on the server", [&] { server.answer(kVlcPath, WebAnswer{.status = 404, .body = "gone"}); }},
+        // Signed, but for another purpose: the program, or the other installer.
+        {"signature made for the program",
+         [&] {
+             server.answer(kVlcPath, kInstaller);
+             server.answer(kVlcPath + ".sig", signatureFor(kProgramOnServer, kInstaller));
+         }},
+        {"signature made for the recorder installer",
+         [&] {
+             server.answer(kVlcPath, kInstaller);
+             server.answer(kVlcPath + ".sig", signatureFor(kWgetPath, kInstaller));
+         }},
         {"no key",
          [&] {
              configure(server.base(), "");

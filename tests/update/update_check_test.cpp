@@ -68,6 +68,23 @@ TEST_F(UpdateCheck, AnyDifferenceOffersTheUpdateWithChimeAndFeatures) {
     }
 }
 
+// The window keeps its size: a resizable one is given the window manager's
+// resize handle along its bottom edge and a maximize button. Its controls
+// fit inside it, the status bar at the bottom included.
+TEST_F(UpdateCheck, TheWindowHasAFixedSizeThatHoldsItsControls) {
+    programUpdateWindow.show();
+    EXPECT_EQ(programUpdateWindow.minimumSize(), programUpdateWindow.maximumSize());
+    EXPECT_EQ(programUpdateWindow.size(), programUpdateWindow.minimumSize());
+    for (const char* name : {"featuresText", "downloadButton", "progressGauge", "statusBar"}) {
+        SCOPED_TRACE(name);
+        const QWidget* control = child<QWidget>(programUpdateWindow, name);
+        const QRect inWindow(control->mapTo(&programUpdateWindow, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(programUpdateWindow.rect().contains(inWindow))
+            << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x" << inWindow.height();
+    }
+    programUpdateWindow.hide();
+}
+
 TEST_F(UpdateCheck, FeatureTextIsShownInTheArabicCodePage) {
     server.answer(kFolder + "version.vrs", "v3.1");
     // "Salam" in Arabic letters, then a line with bytes that differ from Latin-1.
@@ -81,7 +98,8 @@ TEST_F(UpdateCheck, FeatureTextOfAnyBytesIsShownWholeAndVersionOfAnyBytesIsKept)
     std::string everyByte;
     for (int b = 0; b < 256; ++b)
         everyByte += static_cast<char>(b);
-    const std::string bigVersion = std::string(1 << 20, 'v') + everyByte;
+    // As large as a version text may be.
+    const std::string bigVersion = std::string((1 << 20) - 256, 'v') + everyByte;
     server.answer(kFolder + "version.vrs", bigVersion);
     server.answer(kFolder + "features.fts", everyByte + everyByte);
     run();

@@ -9,6 +9,7 @@
 
 #include "platform/ini.h"
 #include "ui/dialogs.h"
+#include "update/signed_download.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,11 +69,22 @@ protected:
     }
     void configure() { configure(server.base(), signer.publicBase64()); }
 
+    // The signature the update server gives `body` served at `path`: made
+    // for what the file at that path is for, and its version.
+    std::string signatureFor(const std::string& path, const std::string& body) const {
+        using update::UpdateRole;
+        if (path.find("vlc-1.0.5-win32.exe") != std::string::npos)
+            return signer.sign(update::signedMessage(UpdateRole::PlayerInstaller, "1.0.5", body));
+        if (path.find("wget-1.11.4-1-setup.exe") != std::string::npos)
+            return signer.sign(update::signedMessage(UpdateRole::RecorderInstaller, "1.11.4-1", body));
+        return signer.sign(update::signedMessage(UpdateRole::Program, serverVersion, body));
+    }
+
     // Serves `body` at `path` with its signature at `path` + ".sig".
     void serveSigned(const std::string& path, const std::string& body,
                      WebAnswer::Body framing = WebAnswer::Body::Length) {
         server.answer(path, WebAnswer{.body = body, .framing = framing});
-        server.answer(path + ".sig", signer.sign(body));
+        server.answer(path + ".sig", signatureFor(path, body));
     }
 
     static std::string read(const std::string& path) {
@@ -100,6 +112,9 @@ protected:
     std::string exe;
     FakePlatform fake;
     SigningKey signer;
+    // The update server's version text (version.vrs), which the program's
+    // signature names.
+    std::string serverVersion = "v3.1 Build 01022011";
     WebServer server;
 };
 

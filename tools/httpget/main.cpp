@@ -161,12 +161,12 @@ int main(int argc, char** argv) {
         std::string head = "{\"url\":" + jsonString(url);
         try {
             if (out.empty()) {
-                std::string body = client.get(url);
+                std::string body = client.get(url, velmora::http::kDownloadBodyLimit);
                 emit(head + ",\"ok\":true,\"length\":" + std::to_string(body.size()) +
                      ",\"body_b64\":" + jsonString(velmora::http::base64Encode(body)) + "}");
             } else {
                 OutputFile file(out);
-                client.get(url, file.destination());
+                client.get(url, file.destination(), velmora::http::kDownloadBodyLimit);
                 std::int64_t length = file.destination().position();
                 file.commit();
                 emit(head + ",\"ok\":true,\"length\":" + std::to_string(length) + "}");

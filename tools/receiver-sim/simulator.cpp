@@ -774,7 +774,8 @@ struct Simulator::Impl {
         if (!content)
             return finish(notFound());
         if (signature) {
-            std::string sig = key.sign(*content);
+            std::string sig =
+                key.sign(signedMessage(subject, updateFile(b, "version.vrs").value_or(""), *content));
             if (faulted(b, UpdateFaultKind::BadSignature, subject) ||
                 faulted(b, UpdateFaultKind::BadSignature, name))
                 sig[0] = static_cast<char>(sig[0] ^ 0x01);

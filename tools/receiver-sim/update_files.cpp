@@ -72,6 +72,23 @@ std::optional<std::string> builtinUpdateFile(const std::string& name) {
     return std::nullopt;
 }
 
+std::string signedMessage(const std::string& name, const std::string& serverVersion,
+                          const std::string& bytes) {
+    std::string role = "program";
+    std::string version = serverVersion;
+    if (name == kPlayerInstaller) {
+        role = "player installer";
+        version = "1.0.5";
+    } else if (name == kRecorderInstaller) {
+        role = "recorder installer";
+        version = "1.11.4-1";
+    }
+    unsigned char digest[crypto_hash_sha512_BYTES];
+    crypto_hash_sha512(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return "Velmora Player signed update 1\n" + role + "\n" + version + "\n" +
+           std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
 std::optional<std::string> folderUpdateFile(const std::string& folder, const std::string& name) {
     if (name != "version.vrs" && name != "features.fts" && !isExecutable(name))
         return std::nullopt;

@@ -23,6 +23,14 @@ std::optional<std::string> builtinUpdateFile(const std::string& name);
 // the server knows are ever read.
 std::optional<std::string> folderUpdateFile(const std::string& folder, const std::string& name);
 
+// What the signature of the executable `name` covers: "Velmora Player signed
+// update 1" LF, its role ("program", "player installer" or "recorder
+// installer") LF, its version LF, then the SHA-512 of its bytes (64 bytes).
+// The program's version is `serverVersion` (version.vrs); the installers'
+// are their own, "1.0.5" and "1.11.4-1".
+std::string signedMessage(const std::string& name, const std::string& serverVersion,
+                          const std::string& bytes);
+
 // An Ed25519 key pair.
 struct SigningKey {
     unsigned char publicKey[32];

@@ -211,6 +211,21 @@ bool LinuxFiles::makeExecutable(const std::string& path) {
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH) == 0;
 }
 
+bool LinuxFiles::createNewFile(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() >= 0)
+        return true;
+    int error = errno;
+    if (error == EEXIST) {
+        struct stat st {};
+        // As fileExists sees it: anything but a folder.
+        if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return false;
+        error = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+    }
+    throw IoFailure("Cannot create file \"" + path + "\". " + std::strerror(error));
+}
+
 void LinuxFiles::appendFile(const std::string& path, const std::string& bytes) {
     writeWithFlags(path, bytes, O_APPEND);
 }
@@ -230,6 +245,51 @@ void LinuxFiles::writePrivateFile(const std::string& path, const std::string& by
         ::unlink(scratch.c_str());
         throw IoFailure("Cannot write to file \"" + path + "\". " + why);
     }
+}
+
+void LinuxFiles::replaceFile(const std::string& path, const std::string& bytes, const std::string& backup,
+                             bool executable) {
+    struct stat old {};
+    const bool hadFile = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mode = hadFile ? old.st_mode & 0777 : 0644;
+    if (executable)
+        mode |= S_IXUSR | S_IXGRP | S_IXOTH;
+    std::string scratch = path + ".XXXXXX";
+    Fd fd(::mkostemp(scratch.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        throw IoFailure("Cannot create file \"" + path + "\". " + reason());
+    const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes.data(), bytes.size()) &&
+                         ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0;
+    if (!written) {
+        const std::string why = reason();
+        ::unlink(scratch.c_str());
+        throw IoFailure("Cannot write to file \"" + path + "\". " + why);
+    }
+    // The old file keeps a second name: the new one never has to wait for it.
+    bool backedUp = false;
+    if (!backup.empty() && hadFile) {
+        ::unlink(backup.c_str());
+        backedUp = ::link(path.c_str(), backup.c_str()) == 0 || copyContent(path, backup);
+        if (!backedUp) {
+            const std::string why = reason();
+            ::unlink(backup.c_str());
+            ::unlink(scratch.c_str());
+            throw IoFailure("Cannot create file \"" + backup + "\". " + why);
+        }
+    }
+    if (::rename(scratch.c_str(), path.c_str()) != 0) {
+        const std::string why = reason();
+        ::unlink(scratch.c_str());
+        if (backedUp)
+            ::unlink(backup.c_str());
+        throw IoFailure("Cannot write to file \"" + path + "\". " + why);
+    }
+    // The new name itself reaches the disk with its folder.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
 }
 
 } // namespace velmora::linuxos

@@ -206,30 +206,22 @@ bool folderWritable(const std::string& folder) {
 }
 
 // Replace the content of the file, through a temporary file renamed over it,
-// so that a failed write never leaves half a file. The mode of an existing
-// file is kept; a new file is readable by its owner only (it holds a password).
-// In a read-only folder an existing file is rewritten in place.
-bool replaceContent(const std::string& path, bool exists, mode_t mode, std::string_view bytes) {
-    if (folderWritable(folderOf(path))) {
-        std::string temp = path + ".XXXXXX";
-        const int fd = ::mkstemp(temp.data());
-        if (fd >= 0) {
-            bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-            ok = (::close(fd) == 0) && ok;
-            if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
-                return true;
-            ::unlink(temp.c_str());
-            return false;
-        }
-    }
-    if (!exists)
+// so that a failed write or a crash never leaves half a file. A folder that
+// cannot take the temporary file fails the write: the file is never rewritten
+// in place, where a crash in the middle would lose it.
+bool replaceContent(const std::string& path, mode_t mode, std::string_view bytes) {
+    if (!folderWritable(folderOf(path)))
         return false;
-    const int inPlace = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (inPlace < 0)
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
         return false;
-    bool ok = writeAll(inPlace, bytes) && ::fsync(inPlace) == 0;
-    ok = (::close(inPlace) == 0) && ok;
-    return ok;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
 }
 
 std::string_view unquote(std::string_view value) {
@@ -259,6 +251,7 @@ std::string readProfileString(const std::string& file, const std::string& sectio
 
 void writeProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
+    checkProfileLine(file, section, key, value);
     const Failure refused("Unable to write to " + file);
 
     // Write through a link to the file it names, so the link stays a link.
@@ -273,12 +266,12 @@ void writeProfileString(const std::string& file, const std::string& section, con
     if (read == ReadResult::Failed)
         throw refused; // never rewrite a file whose content we could not read
     const bool exists = read == ReadResult::Ok;
-    mode_t mode = S_IRUSR | S_IWUSR;
+    // It holds the receiver password: for its owner only, whatever it was before.
+    const mode_t mode = S_IRUSR | S_IWUSR;
     if (exists) {
         struct stat st {};
         if (::stat(target.c_str(), &st) != 0)
             throw refused;
-        mode = st.st_mode & 07777;
         if (!writableMode(st) || ::access(target.c_str(), W_OK) != 0)
             throw refused; // a read-only file stays as it is, even for the superuser
     }
@@ -308,7 +301,7 @@ void writeProfileString(const std::string& file, const std::string& section, con
         text += "[" + section + "]\r\n" + newLine + "\r\n";
     }
 
-    if (!replaceContent(target, exists, mode, text))
+    if (!replaceContent(target, mode, text))
         throw refused;
 }
 

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,41 @@ std::string searchPath() {
     if (const char* path = std::getenv("PATH"))
         return path;
     return "/usr/local/bin:/usr/bin:/bin";
+}
+
+// How the programs we started ended, by process id, noted by the thread that
+// collects each of them. Never destroyed: those threads may outlive main().
+struct Exits {
+    std::mutex guard;
+    std::map<int, ProgramExit> byPid;
+};
+Exits& exits() {
+    static Exits* const all = new Exits;
+    return *all;
+}
+
+ProgramExit exitOf(const siginfo_t& info) {
+    if (info.si_code == CLD_EXITED)
+        return {ProgramExit::Kind::Code, info.si_status};
+    if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED)
+        return {ProgramExit::Kind::Signal, info.si_status};
+    return {};
+}
+
+// Waits for the end of a program we started, notes how it ended, then
+// collects it. Noted while it still waits to be collected, so its process id
+// cannot have been given to another program yet.
+void collectWhenEnded(pid_t pid) {
+    siginfo_t info{};
+    int r = 0;
+    while ((r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) {
+        const std::lock_guard<std::mutex> lock(exits().guard);
+        exits().byPid[pid] = exitOf(info);
+    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
@@ -85,12 +122,14 @@ int spawnDetached(const std::string& program, const std::vector<std::string>& ar
     ::posix_spawnattr_destroy(&attributes);
     if (failed != 0 || pid <= 0)
         return 0;
+    {
+        // An earlier program of the same process id is long gone.
+        const std::lock_guard<std::mutex> lock(exits().guard);
+        exits().byPid.erase(pid);
+    }
     // The program is not waited for; a thread collects it when it ends, so it
     // is never left behind as a zombie of ours.
-    std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::thread([pid] { collectWhenEnded(pid); }).detach();
     return pid;
 }
 
@@ -105,6 +144,20 @@ void LinuxLauncher::shellOpen(const std::string& target) {
 
 void LinuxLauncher::startInstance(const std::string& exePath) {
     spawnDetached(exePath, {}, {});
+}
+
+std::optional<ProgramExit> LinuxLauncher::programExit(int pid) const {
+    {
+        const std::lock_guard<std::mutex> lock(exits().guard);
+        const auto found = exits().byPid.find(pid);
+        if (found != exits().byPid.end())
+            return found->second;
+    }
+    // Not seen ending: it runs while the process is there (ours are noted
+    // before they are collected, so one of ours that is there runs).
+    if (pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM))
+        return std::nullopt;
+    return ProgramExit{};
 }
 
 std::string LinuxLauncher::findProgram(const std::string& program) const {

@@ -6,8 +6,11 @@
 #include "platform/desktop_background.h"
 #include "platform/platform.h"
 
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora::linuxos {
@@ -36,7 +39,10 @@ public:
     void createFile(const std::string& path, const std::string& bytes) override;
     void appendFile(const std::string& path, const std::string& bytes) override;
     bool makeExecutable(const std::string& path) override;
+    bool createNewFile(const std::string& path) override;
     void writePrivateFile(const std::string& path, const std::string& bytes) override;
+    void replaceFile(const std::string& path, const std::string& bytes, const std::string& backup,
+                     bool executable) override;
 };
 
 // Processes under a proc file system root ("/proc" on a running system).
@@ -45,10 +51,17 @@ public:
     explicit LinuxProcesses(std::string procRoot = "/proc")
         : m_root(std::move(procRoot)) {}
     std::vector<ProcessEntry> list() const override;
+    // Only a process of our own user (by the owner of its entry in the
+    // process list folder) is asked to end.
     bool terminate(std::uint32_t pid) override;
 
 private:
     std::string m_root;
+    mutable std::mutex m_mutex;
+    mutable std::size_t m_lastCount = 0;
+    // The command names of the processes without a readable program link,
+    // by process number, as the last list found them.
+    mutable std::unordered_map<std::uint32_t, std::string> m_commandNames;
 };
 
 class LinuxLauncher : public Launcher {
@@ -58,6 +71,7 @@ public:
     void shellOpen(const std::string& target) override;
     void startInstance(const std::string& exePath) override;
     std::string findProgram(const std::string& program) const override;
+    std::optional<ProgramExit> programExit(int pid) const override;
 };
 
 // Starts `path` (a full path or a name on PATH) with exactly `arguments`, in a

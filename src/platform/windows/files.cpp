@@ -146,6 +146,17 @@ void WindowsFiles::createFile(const std::string& path, const std::string& bytes)
     writeWith(path, bytes, GENERIC_WRITE, CREATE_ALWAYS, "Cannot create file");
 }
 
+bool WindowsFiles::createNewFile(const std::string& path) {
+    File file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.open())
+        return true;
+    const DWORD error = ::GetLastError();
+    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && fileExists(path))
+        return false;
+    throw IoFailure("Cannot create file \"" + path + "\". " + systemErrorText(error));
+}
+
 void WindowsFiles::appendFile(const std::string& path, const std::string& bytes) {
     // Every write goes to the end of the file, whatever else writes to it.
     writeWith(path, bytes, FILE_APPEND_DATA, OPEN_ALWAYS);
@@ -163,6 +174,47 @@ void WindowsFiles::writePrivateFile(const std::string& path, const std::string& 
     if (!written || !::MoveFileExA(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         const std::string why = reason();
         ::DeleteFileA(scratch.c_str());
+        throw IoFailure("Cannot write to file \"" + path + "\". " + why);
+    }
+}
+
+void WindowsFiles::replaceFile(const std::string& path, const std::string& bytes, const std::string& backup,
+                               bool executable) {
+    (void)executable; // a program runs by its name alone
+    static std::atomic<unsigned> counter{0};
+    const std::string scratch =
+        path + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++) + ".new";
+    {
+        File file(::CreateFileA(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+        if (!file.open())
+            throw IoFailure("Cannot create file \"" + path + "\". " + reason());
+        const bool written = writeAll(file.get(), bytes.data(), bytes.size()) &&
+                             ::FlushFileBuffers(file.get()) && file.close();
+        if (!written) {
+            const std::string why = reason();
+            ::DeleteFileA(scratch.c_str());
+            throw IoFailure("Cannot write to file \"" + path + "\". " + why);
+        }
+    }
+    // A running program's file can be renamed but not replaced: it moves to
+    // the backup name first, and comes back when the new file cannot follow.
+    const bool hadFile = fileExists(path);
+    bool movedAside = false;
+    if (!backup.empty() && hadFile) {
+        ::DeleteFileA(backup.c_str());
+        movedAside = ::MoveFileExA(path.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        if (!movedAside) {
+            const std::string why = reason();
+            ::DeleteFileA(scratch.c_str());
+            throw IoFailure("Cannot create file \"" + backup + "\". " + why);
+        }
+    }
+    if (!::MoveFileExA(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::string why = reason();
+        ::DeleteFileA(scratch.c_str());
+        if (movedAside)
+            ::MoveFileExA(backup.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
         throw IoFailure("Cannot write to file \"" + path + "\". " + why);
     }
 }

@@ -24,6 +24,7 @@ std::string readProfileString(const std::string& file, const std::string& sectio
 
 void writeProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
+    checkProfileLine(file, section, key, value);
     // A new file holds the receiver password: it is created for its owner
     // before the system writes into it.
     if (::GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {

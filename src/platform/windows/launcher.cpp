@@ -5,6 +5,9 @@
 
 #include <shellapi.h>
 
+#include <map>
+#include <mutex>
+
 namespace velmora::windowsos {
 
 namespace {
@@ -55,6 +58,44 @@ const char* orNull(const std::string& text) {
     return text.empty() ? nullptr : text.c_str();
 }
 
+// The programs we started, by process id: their handle while it may still be
+// asked about, so that the id keeps naming them and their exit code stays
+// readable. Never destroyed: it may be asked while the program ends.
+struct Started {
+    std::mutex guard;
+    std::map<DWORD, HANDLE> handles;
+    std::map<DWORD, DWORD> exitCodes; // of those whose handle was let go
+};
+Started& started() {
+    static Started* const all = new Started;
+    return *all;
+}
+
+// Keeps the handle of a new program; lets go of the handles of the programs
+// that have ended, noting their exit codes.
+void keepHandle(DWORD id, HANDLE process) {
+    Started& s = started();
+    const std::lock_guard<std::mutex> lock(s.guard);
+    for (auto it = s.handles.begin(); it != s.handles.end();) {
+        DWORD code = 0;
+        if (::WaitForSingleObject(it->second, 0) == WAIT_OBJECT_0 &&
+            ::GetExitCodeProcess(it->second, &code)) {
+            s.exitCodes[it->first] = code;
+            ::CloseHandle(it->second);
+            it = s.handles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    s.exitCodes.erase(id);
+    const auto old = s.handles.find(id);
+    if (old != s.handles.end()) {
+        ::CloseHandle(old->second);
+        s.handles.erase(old);
+    }
+    s.handles[id] = process;
+}
+
 } // namespace
 
 int WindowsLauncher::launch(const std::string& program, const std::string& parameters,
@@ -76,7 +117,11 @@ int WindowsLauncher::launch(const std::string& program, const std::string& param
     if (!::ShellExecuteExA(&info) || info.hProcess == nullptr)
         return 0;
     const DWORD id = ::GetProcessId(info.hProcess);
-    ::CloseHandle(info.hProcess);
+    if (id == 0) {
+        ::CloseHandle(info.hProcess);
+        return 0;
+    }
+    keepHandle(id, info.hProcess);
     return static_cast<int>(id);
 }
 
@@ -87,6 +132,24 @@ void WindowsLauncher::shellOpen(const std::string& target) {
 // The full path as the whole command line, unquoted and without arguments.
 void WindowsLauncher::startInstance(const std::string& exePath) {
     ::WinExec(exePath.c_str(), SW_SHOWNORMAL);
+}
+
+std::optional<ProgramExit> WindowsLauncher::programExit(int pid) const {
+    Started& s = started();
+    const std::lock_guard<std::mutex> lock(s.guard);
+    const DWORD id = static_cast<DWORD>(pid);
+    const auto code = s.exitCodes.find(id);
+    if (code != s.exitCodes.end())
+        return ProgramExit{ProgramExit::Kind::Code, static_cast<int>(code->second)};
+    const auto handle = s.handles.find(id);
+    if (handle == s.handles.end())
+        return ProgramExit{};
+    if (::WaitForSingleObject(handle->second, 0) == WAIT_TIMEOUT)
+        return std::nullopt;
+    DWORD exitCode = 0;
+    if (!::GetExitCodeProcess(handle->second, &exitCode))
+        return ProgramExit{};
+    return ProgramExit{ProgramExit::Kind::Code, static_cast<int>(exitCode)};
 }
 
 std::string WindowsLauncher::findProgram(const std::string& program) const {

@@ -35,7 +35,10 @@ public:
     void createFile(const std::string& path, const std::string& bytes) override;
     void appendFile(const std::string& path, const std::string& bytes) override;
     bool makeExecutable(const std::string& path) override;
+    bool createNewFile(const std::string& path) override;
     void writePrivateFile(const std::string& path, const std::string& bytes) override;
+    void replaceFile(const std::string& path, const std::string& bytes, const std::string& backup,
+                     bool executable) override;
 };
 
 // The process list from a Toolhelp snapshot; the image name is the snapshot's
@@ -62,6 +65,7 @@ public:
     // files folder (the player and the recorder), else the first file of that
     // name, ".exe" added when it has no extension, in an absolute folder of PATH.
     std::string findProgram(const std::string& program) const override;
+    std::optional<ProgramExit> programExit(int pid) const override;
 
 private:
     std::string m_programFiles;

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CookieStore store;
             for (const std::string& v : head.values("Set-Cookie"))
                 store.take(v, "127.0.0.1", 0);
-            readBody(reader, head, body, sink, -1);
+            readBody(reader, head, body, sink, BodyBounds{-1, -1, 1 << 20});
             body.truncate();
             if (auto len = head.contentLength();
                 len && *len >= 1 && static_cast<std::int64_t>(body.bytes().size()) > *len)

@@ -62,7 +62,7 @@ TEST(IniWrite, KeepsTheFilesOwnLines) {
     }
 }
 
-TEST(IniWrite, NewFileIsForItsOwnerOnlyAndAnExistingFileKeepsItsMode) {
+TEST(IniWrite, NewOrOldTheFileIsForItsOwnerOnlyAfterAWrite) {
     TempFolder folder;
     const std::string fresh = (folder.path() + "config.ini");
     writeProfileString(fresh, "Settings", "Pass", "secret");
@@ -75,7 +75,7 @@ TEST(IniWrite, NewFileIsForItsOwnerOnlyAndAnExistingFileKeepsItsMode) {
     ::chmod(shared.c_str(), 0644);
     writeProfileString(shared, "Settings", "IP", "1");
     ASSERT_EQ(::stat(shared.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // it holds the password
 
     // Through a link, the file it names is written and the link stays.
     const std::string link = (folder.path() + "link.ini");
@@ -109,14 +109,20 @@ TEST(IniWrite, RefusedWritesFailWithThePathAndLoseNothing) {
     EXPECT_THROW(writeProfileString(nowhere, "Settings", "IP", "1"), velmora::Failure);
     EXPECT_THROW(writeProfileString(folder.path() + ".", "Settings", "IP", "1"), velmora::Failure);
 
-    // A read-only folder: no new file in it, but a writable file there is updated.
+    // A read-only folder: no new file in it, and a writable file there is
+    // not rewritten in place either (a crash in the middle would lose it).
     const std::string locked = (folder.path() + "locked/");
     std::filesystem::create_directory(locked);
     writeBytes(locked + "config.ini", "[Settings]\r\nIP=1\r\n");
     ::chmod(locked.c_str(), 0555);
     EXPECT_THROW(writeProfileString(locked + "other.ini", "Settings", "IP", "1"), velmora::Failure);
     EXPECT_FALSE(std::filesystem::exists(locked + "other.ini"));
-    writeProfileString(locked + "config.ini", "Settings", "IP", "2");
-    EXPECT_EQ(readBytes(locked + "config.ini"), "[Settings]\r\nIP=2\r\n");
+    try {
+        writeProfileString(locked + "config.ini", "Settings", "IP", "2");
+        ADD_FAILURE() << "rewritten in place";
+    } catch (const velmora::Failure& f) {
+        EXPECT_STREQ(f.what(), ("Unable to write to " + locked + "config.ini").c_str());
+    }
+    EXPECT_EQ(readBytes(locked + "config.ini"), "[Settings]\r\nIP=1\r\n");
     ::chmod(locked.c_str(), 0755); // so that the folder can go
 }

@@ -101,6 +101,46 @@ TEST(Processes, TerminateEndsAStartedProgramAndFailsForOneThatHasGone) {
     EXPECT_FALSE(processes.terminate(static_cast<std::uint32_t>(child)));
 }
 
+// Only our own user's processes are ended: root ends only root's. As root
+// the other user is "nobody"; otherwise any process of another user (the
+// first process is root's) stands for one.
+TEST(Processes, TerminateLeavesAnotherUsersProcessesAlone) {
+    LinuxProcesses processes;
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(processes.terminate(1));
+        return;
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ready[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const char one = 1;
+        (void)!write(ready[1], &one, 1);
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(other, 0);
+    close(ready[1]);
+    char one = 0;
+    ASSERT_EQ(read(ready[0], &one, 1), 1); // it runs as the other user now
+    close(ready[0]);
+
+    EXPECT_FALSE(processes.terminate(static_cast<std::uint32_t>(other)));
+    // Listed all the same, and still running a while later.
+    const auto list = processes.list();
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const ProcessEntry& e) {
+        return e.pid == static_cast<std::uint32_t>(other);
+    }));
+    usleep(200 * 1000);
+    EXPECT_EQ(waitpid(other, nullptr, WNOHANG), 0);
+
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+}
+
 TEST(Processes, TerminateNeverAddressesAProcessGroup) {
     // In a child that leads a group of its own, so that a signal to "the own
     // group" (process id 0) would end only that child.

@@ -9,7 +9,14 @@
 // The recorder stand-in also creates the file named after "-O" (relative to its
 // working folder) and, when the first http:// argument can be fetched, copies
 // the answer body into it until the sender stops or it is terminated; when
-// nothing can be fetched it writes a short placeholder text instead.
+// nothing can be fetched it writes a short placeholder text instead. With
+// VELMORA_STANDIN_RECORD_BYTES it stops copying after that many bytes, and
+// with VELMORA_STANDIN_EXIT_STATUS it then ends with that exit status, as a
+// recorder does that meets a full disk or a cut stream.
+//
+// The player stand-in, with VELMORA_STANDIN_PLAYED naming a file, copies the
+// answer body of its first http:// argument into that file until the sender
+// stops: what a player that plays a stream would have been given.
 
 #include "platform/json_text.h"
 #include <cerrno>
@@ -123,8 +130,9 @@ std::string base64(const std::string& in) {
     return out;
 }
 
-// Copies the body of an http:// address into `out`; false when nothing could be fetched.
-bool fetch(const std::string& address, int out) {
+// Copies the body of an http:// address into `out`, at most `limit` bytes
+// (negative: no limit); false when nothing could be fetched.
+bool fetch(const std::string& address, int out, long long limit) {
     const std::string url = trim(address);
     if (url.rfind("http://", 0) != 0)
         return false;
@@ -172,6 +180,15 @@ bool fetch(const std::string& address, int out) {
     bool inBody = false;
     bool any = false;
     char buffer[65536];
+    // Writes body bytes within the limit; false once the limit is reached.
+    const auto keep = [&](const char* data, std::size_t size) {
+        if (limit >= 0 && static_cast<long long>(size) > limit)
+            size = static_cast<std::size_t>(limit);
+        writeAll(out, data, size);
+        if (limit >= 0)
+            limit -= static_cast<long long>(size);
+        return limit != 0;
+    };
     for (;;) {
         const ssize_t n = read(sock, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -180,14 +197,16 @@ bool fetch(const std::string& address, int out) {
             break;
         any = true;
         if (inBody) {
-            writeAll(out, buffer, static_cast<std::size_t>(n));
+            if (!keep(buffer, static_cast<std::size_t>(n)))
+                break;
             continue;
         }
         head.append(buffer, static_cast<std::size_t>(n));
         const auto end = head.find("\r\n\r\n");
         if (end != std::string::npos) {
             inBody = true;
-            writeAll(out, head.data() + end + 4, head.size() - end - 4);
+            if (!keep(head.data() + end + 4, head.size() - end - 4))
+                break;
             head.clear();
         }
     }
@@ -205,11 +224,20 @@ int main(int argc, char** argv) {
         alarm(static_cast<unsigned>(maxSeconds));
 
     int document = -1;
+    long long limit = -1;
     const std::string program = STANDIN_PROGRAM;
     if (program == "wget") {
         const std::string name = outputDocument(argc, argv);
         if (!name.empty())
             document = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (const char* bytes = std::getenv("VELMORA_STANDIN_RECORD_BYTES"))
+            limit = std::strtoll(bytes, nullptr, 10);
+    } else if (const char* played = std::getenv("VELMORA_STANDIN_PLAYED"); played != nullptr && *played) {
+        bool stream = false;
+        for (int i = 1; i < argc; ++i)
+            stream = stream || trim(argv[i]).rfind("http://", 0) == 0;
+        if (stream)
+            document = open(played, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
     logStart(argc, argv);
 
@@ -217,12 +245,15 @@ int main(int argc, char** argv) {
         bool fetched = false;
         for (int i = 1; i < argc && !fetched; ++i)
             if (trim(argv[i]).rfind("http://", 0) == 0)
-                fetched = fetch(argv[i], document);
-        if (!fetched) {
+                fetched = fetch(argv[i], document, limit);
+        if (!fetched && program == "wget") {
             static const char placeholder[] = "velmora stand-in recording\n";
             writeAll(document, placeholder, sizeof placeholder - 1);
         }
         close(document);
+        const char* status = std::getenv("VELMORA_STANDIN_EXIT_STATUS");
+        if (program == "wget" && status != nullptr && *status)
+            return static_cast<int>(std::strtol(status, nullptr, 10));
     }
     for (;;)
         pause();
