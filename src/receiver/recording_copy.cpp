@@ -8,6 +8,9 @@
 namespace velmora {
 
 namespace {
+// A recording of a few hours passes many GiB; its announced length is what the
+// copy is checked against. This only bounds a receiver that sends on without end.
+constexpr std::int64_t kRecordingBodyLimit = std::int64_t{1} << 40; // 1 TiB
 
 // Thrown from the client's progress report to end the request.
 struct CopyCancelled {};
@@ -91,7 +94,7 @@ RecordingCopyResult RecordingCopy::copy(const std::string& url, const std::strin
     bool connectionFailure = false; // the connection failed (not the file, not an error answer)
     try {
         destination = std::make_unique<http::FileDestination>(part);
-        m_client.get(url, *destination);
+        m_client.get(url, *destination, kRecordingBodyLimit);
         answered = true;
     } catch (const CopyCancelled&) {
         result.outcome = Outcome::Cancelled;

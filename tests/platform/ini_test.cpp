@@ -176,7 +176,7 @@ TEST(IniWrite, ALineBreakInAValueIsRefused) {
     const std::string path = folder.path() + "config.ini";
     writeProfileString(path, "Settings", "Pass", "dreambox");
     const std::string before = readBytes(path);
-    for (const std::string value : {"1\r\nPass=other"s, "1\nPass=other"s, "1\rPass=other"s, "\n"s}) {
+    for (const std::string& value : {"1\r\nPass=other"s, "1\nPass=other"s, "1\rPass=other"s, "\n"s}) {
         SCOPED_TRACE(value);
         try {
             writeProfileString(path, "Settings", "IP", value);
