@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "platform/failure.h"
+#include "receiver/channel_list_panel.h"
 #include "receiver/channel_view.h"
 #include "receiver/guide_line.h"
 #include "settings/settings_window.h"
@@ -136,6 +137,14 @@ void MainWindow::connectToReceiver() {
     // say): then the channel page is not loaded, so no player starts.
     if (m_link.closing())
         return;
+    // The lists are read before the channel page loads (the receiver answers
+    // one request at a time); a hidden list reads them when it is first needed.
+    m_connected = true;
+    m_channelListsRead = false;
+    if (m_channelListShown)
+        readChannelLists();
+    if (m_link.closing())
+        return;
     try {
         channelView->setSilent(true);
         channelView->navigate(ui::fromBytes(m_link.url(kChannelPagePath)));
@@ -147,8 +156,23 @@ void MainWindow::connectToReceiver() {
 
 void MainWindow::onDocumentComplete(const QString& address) {
     (void)address; // any document counts; its address is not looked at
+    changeChannel();
+    // A zap on the receiver's page: the channel list marks the new channel.
+    if (m_channelList && m_channelList->loaded())
+        followPlayingChannel();
+}
+
+void MainWindow::changeChannel() {
     lockedLabel->hide();
-    const ChannelChange change = m_link.changeChannel(autoRecordCheck->isChecked());
+    setReceiverBusy(true);
+    ChannelChange change;
+    try {
+        change = m_link.changeChannel(autoRecordCheck->isChecked());
+    } catch (...) {
+        setReceiverBusy(false);
+        throw;
+    }
+    setReceiverBusy(false);
     if (change.locked)
         lockedLabel->show();
     if (change.done)

@@ -148,6 +148,7 @@ void ChannelListPanel::reload() {
     setWorking(false);
     switch (answer.status) {
     case ChannelListsAnswer::Status::Loaded:
+        m_loaded = true;
         m_titles.clear();
         setMessage(m_directory.empty() ? tr("The receiver lists no bouquets.") : QString());
         break;
@@ -230,12 +231,14 @@ void ChannelListPanel::askNowTitle() {
         return;
     const std::optional<std::string> reference = m_titles.nextRequest();
     if (reference) {
+        m_asking = true;
         try {
             m_titles.store(*reference,
                            parseServiceGuide(m_client.get(m_url(NowTitleCache::requestPath(*reference)))));
         } catch (const std::exception&) {
             m_titles.failed(*reference);
         }
+        m_asking = false;
     }
     showNowTitles();
 }
@@ -256,6 +259,12 @@ void ChannelListPanel::zapTo(const ChannelPosition& position) {
     if (!channel || m_stopped || m_zap.running())
         return;
     const QString name = shown(channel->name.empty() ? channel->reference : channel->name);
+    // The client serves one request at a time: a second one would fail at once.
+    if (m_client.busy()) {
+        setMessage(tr("The receiver is busy; %1 was not asked for.").arg(name));
+        Q_EMIT zapNotDone(m_message->text());
+        return;
+    }
     setWorking(true);
     m_previousButton->setEnabled(false);
     m_nextButton->setEnabled(false);
@@ -273,12 +282,15 @@ void ChannelListPanel::zapTo(const ChannelPosition& position) {
         break;
     case ZapOutcome::Kind::NotChanged:
         setMessage(tr("The receiver did not change to %1; the channel it plays goes on.").arg(name));
+        Q_EMIT zapNotDone(m_message->text());
         break;
     case ZapOutcome::Kind::TimedOut:
         setMessage(tr("The receiver did not bring %1 in time.").arg(name));
+        Q_EMIT zapNotDone(m_message->text());
         break;
     case ZapOutcome::Kind::Failed:
         setMessage(tr("Zapping to %1 failed: %2").arg(name, shown(outcome.message)));
+        Q_EMIT zapNotDone(m_message->text());
         break;
     case ZapOutcome::Kind::Cancelled:
         setMessage(QString());
@@ -311,6 +323,10 @@ void ChannelListPanel::zapToNeighbour(int step) {
     m_bouquetList->setCurrentRow(static_cast<int>(to->bouquet));
     m_channelTable->setCurrentItem(m_channelTable->topLevelItem(static_cast<int>(to->channel)));
     zapTo(*to);
+}
+
+void ChannelListPanel::stepChannel(int step) {
+    zapToNeighbour(step);
 }
 
 void ChannelListPanel::showPlaying(const std::string& reference) {
