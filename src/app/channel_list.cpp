@@ -8,8 +8,10 @@
 #include "receiver/current_service.h"
 #include "receiver/guide_line.h"
 #include "ui/dialogs.h"
+#include "ui/effect_label.h"
 #include "ui/log.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QTimer>
 #include <QToolButton>
@@ -87,7 +89,8 @@ void MainWindow::stepChannel(int step) {
 
 void MainWindow::onChannelZapped(const QString& reference) {
     (void)reference; // the list has marked it already
-    m_guideLine->channelChange([this] { ui::guarded([this] { changeChannel(); }); });
+    m_guideLine->channelChange(
+        [this] { ui::guarded([this] { changeChannel(autoRecordCheck->isChecked()); }); });
 }
 
 void MainWindow::setReceiverBusy(bool busy) {
@@ -103,6 +106,60 @@ void MainWindow::whenClientFree(std::function<void()> work) {
     }
     QTimer::singleShot(kClientFreeRetryMs, this,
                        [this, work = std::move(work)]() mutable { whenClientFree(std::move(work)); });
+}
+
+} // namespace velmora
+
+namespace velmora {
+
+void MainWindow::startMediaControls() {
+    std::string why;
+    const bool offered = m_platform.mediaControls.start(
+        [this](MediaControls::Command command) { ui::guarded([&] { onMediaCommand(command); }); }, why);
+    if (!offered)
+        qCInfo(lcVelmora).noquote() << QStringLiteral("The desktop's media controls are not offered: %1")
+                                           .arg(QString::fromStdString(why));
+}
+
+void MainWindow::publishMediaState() {
+    MediaControls::State state;
+    state.playing = m_playerRunning;
+    // The label holds two blanks and the receiver's bytes.
+    const std::string& label = channelLabel->bytes();
+    if (m_connected && label.size() > 2) {
+        state.channel = ui::fromBytes(label).trimmed().toStdString();
+        state.trackKey = label.substr(2);
+        state.nowOn = m_guideLine->currentTitle().toStdString();
+    }
+    m_platform.mediaControls.publish(state);
+}
+
+void MainWindow::onMediaCommand(MediaControls::Command command) {
+    if (!m_connected || m_link.closing())
+        return;
+    using Command = MediaControls::Command;
+    if (command == Command::PlayPause)
+        command = m_playerRunning ? Command::Stop : Command::Play;
+    switch (command) {
+    case Command::Next:
+        stepChannel(1);
+        break;
+    case Command::Previous:
+        stepChannel(-1);
+        break;
+    case Command::Play:
+        // The whole channel change without recording: the lock test decides.
+        if (!m_playerRunning)
+            m_guideLine->channelChange([this] { ui::guarded([this] { changeChannel(false); }); });
+        break;
+    case Command::Pause:
+    case Command::Stop:
+        m_link.stopPlayers();
+        publishMediaState();
+        break;
+    case Command::PlayPause:
+        break;
+    }
 }
 
 } // namespace velmora

@@ -195,7 +195,10 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
     m_guideLine = new GuideLine(
         m_httpClient, [this](const std::string& path) { return receiverUrl(path); }, this);
     m_guideLine->setObjectName(QStringLiteral("guideLine"));
-    connect(m_guideLine, &GuideLine::changed, this, [this] { showGuideLine(); });
+    connect(m_guideLine, &GuideLine::changed, this, [this] {
+        showGuideLine();
+        publishMediaState();
+    });
 
     ui::guarded([this] { prepareFolders(); });
 }

@@ -119,6 +119,8 @@ public:
     void stepChannel(int step);
     // The channel list brought the receiver to a channel: the channel change runs.
     void onChannelZapped(const QString& reference);
+    // A command of the desktop's media controls (media keys, playerctl).
+    void onMediaCommand(MediaControls::Command command);
     void supplyReceiverCredentials(http::Client& sender, bool& handled);
 
     // Routines called by the handlers.
@@ -155,7 +157,7 @@ private:
     void showPasswordRefusal(bool refused);
     // The channel change every zap runs: name, lock test, player, recording,
     // and the guide line once it is done.
-    void changeChannel();
+    void changeChannel(bool record);
     // Runs `work` as soon as the HTTP client has no request waiting (a
     // request of the channel list may be under way).
     void whenClientFree(std::function<void()> work);
@@ -164,6 +166,9 @@ private:
     // The channel list marks the channel the receiver plays.
     void followPlayingChannel();
     void setReceiverBusy(bool busy);
+    // Offers the desktop's media controls, and tells them what plays.
+    void startMediaControls();
+    void publishMediaState();
 
     // Visible controls.
     QGroupBox* mainGroup = nullptr;
@@ -218,6 +223,7 @@ private:
     bool m_channelListShownAtStart = false;
     bool m_connected = false;        // Connect has run
     bool m_channelListsRead = false; // the lists were asked for since the last Connect
+    bool m_playerRunning = false;    // the player was started on the tuned channel and not ended since
 };
 
 } // namespace velmora

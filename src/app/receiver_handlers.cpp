@@ -50,7 +50,11 @@ void releaseHiddenView(QWebEngineView& view) {
 
 void MainWindow::showLinkEvents() {
     ReceiverLink::Events& events = m_link.events;
-    events.playersEnded = [this] { channelLabel->repaint(); };
+    events.playersEnded = [this] {
+        m_playerRunning = false;
+        channelLabel->repaint();
+    };
+    events.playerStarted = [this] { m_playerRunning = true; };
     events.channelAnswered = [this](const std::string& label) { channelLabel->setBytes(label); };
     events.channelChanged = [this](const std::string& label) {
         statusBar->setPanelText(1, QStringLiteral("Channel: ") + ui::fromBytes(label));
@@ -156,25 +160,29 @@ void MainWindow::connectToReceiver() {
 
 void MainWindow::onDocumentComplete(const QString& address) {
     (void)address; // any document counts; its address is not looked at
-    changeChannel();
+    changeChannel(autoRecordCheck->isChecked());
     // A zap on the receiver's page: the channel list marks the new channel.
     if (m_channelList && m_channelList->loaded())
         followPlayingChannel();
 }
 
-void MainWindow::changeChannel() {
+void MainWindow::changeChannel(bool record) {
     lockedLabel->hide();
     setReceiverBusy(true);
     ChannelChange change;
     try {
-        change = m_link.changeChannel(autoRecordCheck->isChecked());
+        change = m_link.changeChannel(record);
     } catch (...) {
         setReceiverBusy(false);
+        publishMediaState();
         throw;
     }
     setReceiverBusy(false);
-    if (change.locked)
+    if (change.locked) {
         lockedLabel->show();
+        m_playerRunning = false;
+    }
+    publishMediaState();
     if (change.done)
         m_guideLine->channelChanged(change.locked);
     if (change.recordingFailure)

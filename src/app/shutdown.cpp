@@ -30,6 +30,7 @@ void disconnectIfConnected(http::Client& client) {
 
 void MainWindow::shutDown() {
     m_guideLine->stop();
+    m_platform.mediaControls.stop();
     if (m_channelList)
         m_channelList->stop();
     // From here on nothing starts a player or a recorder, whatever a handler

@@ -58,6 +58,7 @@ void MainWindow::prepareFolders() {
 
 void MainWindow::startUp() {
     setWindowTitle(QString::fromLatin1(kCaptionPrefix) + programVersion());
+    startMediaControls();
 
     m_link.loadLockText();
     m_windows.settingsWindow->setRecorderInstalled(

@@ -199,6 +199,11 @@ void ReceiverLink::playCurrentChannel() {
     }
 }
 
+void ReceiverLink::stopPlayers() {
+    endPlayers();
+    raise(events.playersEnded);
+}
+
 void ReceiverLink::startRecording() {
     raise(events.recordingRequested);
     const std::string streamAddress = ask("/video.m3u");

@@ -262,5 +262,58 @@ TEST_F(ChannelListTest, ReceiverWithoutTheListPagesIsToldInTheList) {
     EXPECT_TRUE(ui::Dialogs::shown().empty());
 }
 
+// The desktop's media controls: Next and Previous step as the keys do, Stop
+// and Pause end the player, Play starts it through the lock test, and what
+// plays is told to the desktop.
+TEST_F(ChannelListTest, MediaControlsDriveThePlayerAndHearWhatPlays) {
+    using Command = MediaControls::Command;
+    showWindow();
+    ASSERT_TRUE(fake.mediaControls.started());
+    connectToSimulator();
+    ASSERT_FALSE(fake.mediaControls.published.empty());
+    EXPECT_TRUE(fake.mediaControls.published.back().playing);
+    EXPECT_EQ(fake.mediaControls.published.back().channel, "Das Erste");
+
+    fake.mediaControls.command(Command::Next);
+    EXPECT_EQ(playing(), kZdf);
+    EXPECT_EQ(fake.mediaControls.published.back().channel, "ZDF");
+    EXPECT_EQ(fake.mediaControls.published.back().trackKey, "ZDF");
+    // What is on now follows once the guide line has asked.
+    EXPECT_TRUE(waitFor([&] { return !fake.mediaControls.published.back().nowOn.empty(); }));
+    fake.mediaControls.command(Command::Previous);
+    EXPECT_EQ(playing(), kDasErste);
+
+    fake.mediaControls.command(Command::Stop);
+    EXPECT_FALSE(fake.processes.isRunning("vlc"));
+    EXPECT_FALSE(fake.mediaControls.published.back().playing);
+    EXPECT_EQ(fake.mediaControls.published.back().channel, "Das Erste");
+    fake.mediaControls.command(Command::Play);
+    EXPECT_TRUE(waitFor([&] { return fake.processes.isRunning("vlc"); }));
+    EXPECT_TRUE(fake.mediaControls.published.back().playing);
+    fake.mediaControls.command(Command::Pause);
+    EXPECT_FALSE(fake.processes.isRunning("vlc"));
+
+    // Play on a locked channel: refused as any channel change refuses it.
+    write(exe + "lst.lck", "  Das Erste\r\n\r\n");
+    fake.mediaControls.command(Command::PlayPause);
+    EXPECT_TRUE(waitFor([&] { return lockedShown(); }));
+    EXPECT_FALSE(fake.processes.isRunning("vlc"));
+    EXPECT_FALSE(fake.mediaControls.published.back().playing);
+
+    ui::guarded([this] { mainWindow->shutDown(); });
+    EXPECT_FALSE(fake.mediaControls.started());
+}
+
+// Without a place for the controls (no session bus) the program runs as before.
+TEST_F(ChannelListTest, WithoutMediaControlsTheProgramRunsAsBefore) {
+    fake.mediaControls.available = false;
+    showWindow();
+    connectToSimulator();
+    EXPECT_TRUE(fake.processes.isRunning("vlc"));
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    QTest::keyClick(mainWindow, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(playing(), kZdf);
+}
+
 } // namespace
 } // namespace velmora::testing
