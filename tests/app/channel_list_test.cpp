@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -213,6 +214,34 @@ TEST_F(ChannelListTest, ListZapRunsTheChannelChangeWithItsLockTest) {
     EXPECT_TRUE(statusPanel(0).startsWith(QStringLiteral("The receiver did not")))
         << statusPanel(0).toStdString();
     EXPECT_EQ(channelLabel(), "  ZDF");
+}
+
+// A document of the receiver's page that completes while the list waits for
+// an answer (the guide) runs its channel change once the answer is in:
+// the shared client takes one request at a time, and a second one would
+// fail at once.
+TEST_F(ChannelListTest, PageZapWhileTheListWaitsRunsOnceTheClientIsFree) {
+    writeProfileString(exe + "config.ini", "Settings", "Channel List", "1");
+    showWindow();
+    connectToSimulator();
+    control("slow_ms=600");
+    const std::size_t launches = vlcLaunches();
+    bool completed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!completed && panel()->waitingForReceiver() && mainWindow->httpClient().busy()) {
+            completed = true;
+            Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+                ->documentComplete(QStringLiteral("http://box/body"));
+        }
+    });
+    watch.start(5);
+    // The list asks for the guide of the chosen channel.
+    QTest::mouseClick(child<QPushButton>(*panel(), "guideButton"), Qt::LeftButton);
+    ASSERT_TRUE(completed);
+    ASSERT_TRUE(waitFor([&] { return vlcLaunches() == launches + 1; }));
+    EXPECT_EQ(channelLabel(), "  Das Erste");
+    EXPECT_TRUE(ui::Dialogs::shown().empty()) << ui::Dialogs::shown().front().text.toStdString();
 }
 
 // Ctrl+Up and Ctrl+Down step through the tuned channel's bouquet, wrapping
