@@ -111,6 +111,8 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
             [this] { ui::guarded([&] { zapToNeighbour(-1); }); });
     connect(m_nextButton, &QPushButton::clicked, this, [this] { ui::guarded([&] { zapToNeighbour(1); }); });
     connect(m_guideButton, &QPushButton::clicked, this, [this] { ui::guarded([&] { showGuide(); }); });
+    connect(m_channelTable, &QTreeWidget::currentItemChanged, this,
+            [this] { ui::guarded([&] { onChannelChosen(); }); });
     connect(m_guideTable, &QTreeWidget::currentItemChanged, this,
             [this] { ui::guarded([&] { showGuideDetails(); }); });
     connect(&m_nowTitleTimer, &QTimer::timeout, this, [this] { ui::guarded([&] { askNowTitle(); }); });
@@ -181,6 +183,7 @@ void ChannelListPanel::showChannels() {
     m_guideTable->clear();
     m_guideDetails->clear();
     m_guide = ServiceGuide{};
+    m_guideReference.clear();
     const int bouquet = m_bouquetList->currentRow();
     const std::vector<Bouquet>& bouquets = m_directory.bouquets(kind());
     if (bouquet >= 0 && static_cast<std::size_t>(bouquet) < bouquets.size()) {
@@ -347,6 +350,7 @@ void ChannelListPanel::showGuide() {
     const std::string reference = ui::toBytes(current->data(0, kReferenceRole).toString());
     m_guideTable->clear();
     m_guideDetails->clear();
+    m_guideReference = reference;
     setWorking(true);
     try {
         m_guide = parseServiceGuide(m_client.get(m_url(serviceGuidePath(reference, kGuideEntries))));
@@ -384,6 +388,18 @@ void ChannelListPanel::showGuide() {
     m_guideTable->addTopLevelItems(rows);
     if (!rows.isEmpty())
         m_guideTable->setCurrentItem(rows[onAir ? static_cast<int>(*onAir) : 0]);
+}
+
+void ChannelListPanel::onChannelChosen() {
+    const QTreeWidgetItem* current = m_channelTable->currentItem();
+    const std::string reference =
+        current ? ui::toBytes(current->data(0, kReferenceRole).toString()) : std::string();
+    if (reference == m_guideReference || m_guideTable->topLevelItemCount() == 0)
+        return;
+    m_guideTable->clear();
+    m_guideDetails->clear();
+    m_guide = ServiceGuide{};
+    m_guideReference.clear();
 }
 
 void ChannelListPanel::showGuideDetails() {

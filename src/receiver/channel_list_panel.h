@@ -85,6 +85,8 @@ private:
     void zapToNeighbour(int step);
     void showGuide();
     void showGuideDetails();
+    // Another row was chosen: a guide shown of another channel goes.
+    void onChannelChosen();
     void setMessage(const QString& text);
     // The panel's own zap or page load runs (or has ended).
     void setWorking(bool working);
@@ -96,6 +98,7 @@ private:
     NowTitleCache m_titles;
     ChannelZap m_zap;
     ServiceGuide m_guide;
+    std::string m_guideReference; // the channel whose guide is shown
     std::optional<ChannelPosition> m_playing;
     bool m_stopped = false;
     bool m_receiverBusy = false;
