@@ -270,7 +270,8 @@ int soak(int zaps) {
     WatchedLauncher launcher(system);
     WatchedProcesses processes(system);
     Platform platform{system.folders,       system.files, processes,    launcher,
-                      system.playerLibrary, system.clock, system.sound, system.desktopBackground};
+                      system.playerLibrary, system.clock, system.sound, system.desktopBackground,
+                      system.mediaControls};
     ProgramWindows program(platform);
     MainWindow& mainWindow = program.mainWindow;
     int documents = 0;
@@ -409,7 +410,8 @@ int rest(int seconds, const char* measured) {
     Platform& system = systemPlatform();
     WatchedLauncher launcher(system);
     Platform platform{system.folders,       system.files, system.processes, launcher,
-                      system.playerLibrary, system.clock, system.sound,     system.desktopBackground};
+                      system.playerLibrary, system.clock, system.sound,     system.desktopBackground,
+                      system.mediaControls};
     ProgramWindows program(platform);
     MainWindow& mainWindow = program.mainWindow;
     int documents = 0;

@@ -165,7 +165,8 @@ int run(int zaps) {
                       system.playerLibrary,
                       system.clock,
                       system.sound,
-                      system.desktopBackground};
+                      system.desktopBackground,
+                      system.mediaControls};
 
     // The windows as the program entry creates and wires them.
     auto windows = std::make_unique<ProgramWindows>(platform);

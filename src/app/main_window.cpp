@@ -195,7 +195,10 @@ MainWindow::MainWindow(Platform& platform, QWidget* parent)
     m_guideLine = new GuideLine(
         m_httpClient, [this](const std::string& path) { return receiverUrl(path); }, this);
     m_guideLine->setObjectName(QStringLiteral("guideLine"));
-    connect(m_guideLine, &GuideLine::changed, this, [this] { showGuideLine(); });
+    connect(m_guideLine, &GuideLine::changed, this, [this] {
+        showGuideLine();
+        publishMediaState();
+    });
 
     ui::guarded([this] { prepareFolders(); });
 }
@@ -335,6 +338,16 @@ void MainWindow::buildControls() {
     libraryWarningImage->hide();
     lockedLabel = redBoldLabel(mainGroup, "LOCKED", QRect(626, 20, 70, 18));
     lockedLabel->hide();
+    // The channel list's switch sits at the right end of the frame's title
+    // line, where it takes no room from the controls below.
+    channelListButton = new QToolButton(mainGroup);
+    channelListButton->setText(tr8("Channels \u25B8"));
+    channelListButton->setCheckable(true);
+    channelListButton->setAutoRaise(true);
+    channelListButton->setFocusPolicy(Qt::NoFocus);
+    channelListButton->setGeometry(616, 0, 80, 16);
+    channelListButton->setToolTip(
+        tr8("Show or hide the channel list (F3). Previous and next channel: Ctrl+Up and Ctrl+Down"));
 
     // The About banner and the channel label.
     auto* bannerPanel = new QFrame(mainGroup);
@@ -382,6 +395,7 @@ void MainWindow::buildControls() {
                                                       {parentalLockButton, "parentalLockButton"},
                                                       {autoRecordCheck, "autoRecordCheck"},
                                                       {stopRecordingButton, "stopRecordingButton"},
+                                                      {channelListButton, "channelListButton"},
                                                       {recordingLabel, "recordingLabel"},
                                                       {channelLabel, "channelLabel"},
                                                       {lockedLabel, "lockedLabel"},
@@ -411,6 +425,8 @@ void MainWindow::buildControls() {
             [this] { ui::guarded([this] { openParentalLock(); }); });
     connect(stopRecordingButton, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { stopRecording(); }); });
+    connect(channelListButton, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { toggleChannelList(); }); });
     // Runs after every change of the box, by the user or by the program.
     connect(autoRecordCheck, &QCheckBox::toggled, this,
             [this] { ui::guarded([this] { onAutoRecordToggled(); }); });
@@ -421,8 +437,14 @@ void MainWindow::buildControls() {
     connect(videoModeCombo->lineEdit(), &QLineEdit::textEdited, this,
             [this] { ui::guarded([this] { restartForVideoMode(); }); });
     connect(channelView, &ChannelView::documentComplete, this, [this](const QString& address) {
-        m_guideLine->channelChange([this, address] { ui::guarded([&] { onDocumentComplete(address); }); });
+        whenClientFree([this, address] {
+            m_guideLine->channelChange(
+                [this, address] { ui::guarded([&] { onDocumentComplete(address); }); });
+        });
     });
+    // The channel list asks nothing while the channel view loads a page.
+    connect(channelView, &QWebEngineView::loadStarted, this, [this] { setReceiverBusy(true); });
+    connect(channelView, &QWebEngineView::loadFinished, this, [this] { setReceiverBusy(false); });
 
     // The window's keys act wherever the focus is inside the window, an edit included.
     for (const Qt::Key key : {Qt::Key_F6, Qt::Key_F2}) {
@@ -432,6 +454,20 @@ void MainWindow::buildControls() {
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this,
                 [this, key] { ui::guarded([this, key] { handleFunctionKey(key); }); });
+    }
+
+    // The channel list and the steps through the tuned channel's bouquet.
+    const std::pair<QKeySequence, std::function<void()>> channelKeys[] = {
+        {QKeySequence(Qt::Key_F3), [this] { toggleChannelList(); }},
+        {QKeySequence(Qt::ControlModifier | Qt::Key_Up), [this] { stepChannel(-1); }},
+        {QKeySequence(Qt::ControlModifier | Qt::Key_Down), [this] { stepChannel(1); }},
+        {QKeySequence(Qt::Key_MediaPrevious), [this] { stepChannel(-1); }},
+        {QKeySequence(Qt::Key_MediaNext), [this] { stepChannel(1); }}};
+    for (const auto& [keys, work] : channelKeys) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [work] { ui::guarded(work); });
     }
 
     // Centred on the desktop.

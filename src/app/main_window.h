@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class QToolButton;
 class QWebEngineView;
 
 namespace velmora {
+class ChannelListPanel;
 class ChannelView;
 class GuideLine;
 class ModuleInstallerWindow;
@@ -59,6 +61,9 @@ public:
 
     // Connect the windows created after this one.
     void attachWindows(const Windows& windows);
+    // The channel list beside the channel view, shown on demand.
+    void attachChannelList(ChannelListPanel& panel);
+    bool channelListShown() const { return m_channelListShown; }
     const Windows& windows() const { return m_windows; }
     Platform& platform() { return m_platform; }
 
@@ -107,6 +112,15 @@ public:
     void updateChannelHint();
     void updateAddressHint();
     void handleFunctionKey(Qt::Key key);
+    // Shows or hides the channel list beside the channel view.
+    void setChannelListShown(bool shown);
+    void toggleChannelList();
+    // Zaps to the previous (-1) or next (1) channel of the tuned channel's bouquet.
+    void stepChannel(int step);
+    // The channel list brought the receiver to a channel: the channel change runs.
+    void onChannelZapped(const QString& reference);
+    // A command of the desktop's media controls (media keys, playerctl).
+    void onMediaCommand(MediaControls::Command command);
     void supplyReceiverCredentials(http::Client& sender, bool& handled);
 
     // Routines called by the handlers.
@@ -141,6 +155,20 @@ private:
     void showNotice(const QString& text, const QString& toolTip);
     // The receiver answered; `refused`: it refused the password.
     void showPasswordRefusal(bool refused);
+    // The channel change every zap runs: name, lock test, player, recording,
+    // and the guide line once it is done.
+    void changeChannel(bool record);
+    // Runs `work` as soon as the HTTP client has no request waiting (a
+    // request of the channel list may be under way).
+    void whenClientFree(std::function<void()> work);
+    // Reads the channel lists from the receiver (once per Connect).
+    void readChannelLists();
+    // The channel list marks the channel the receiver plays.
+    void followPlayingChannel();
+    void setReceiverBusy(bool busy);
+    // Offers the desktop's media controls, and tells them what plays.
+    void startMediaControls();
+    void publishMediaState();
 
     // Visible controls.
     QGroupBox* mainGroup = nullptr;
@@ -155,6 +183,7 @@ private:
     QToolButton* parentalLockButton = nullptr;
     QCheckBox* autoRecordCheck = nullptr;
     QToolButton* stopRecordingButton = nullptr;
+    QToolButton* channelListButton = nullptr;
     ui::BlinkingLabel* recordingLabel = nullptr;
     ui::EffectLabel* channelLabel = nullptr;
     QLabel* lockedLabel = nullptr;
@@ -188,6 +217,13 @@ private:
     QString m_noticeText;
     QString m_noticeToolTip;
     bool m_passwordRefused = false; // the receiver's last answer refused the password
+    ChannelListPanel* m_channelList = nullptr;
+    bool m_channelListShown = false;
+    // "Channel List" as config.ini gave it at start: written back only when changed.
+    bool m_channelListShownAtStart = false;
+    bool m_connected = false;        // Connect has run
+    bool m_channelListsRead = false; // the lists were asked for since the last Connect
+    bool m_playerRunning = false;    // the player was started on the tuned channel and not ended since
 };
 
 } // namespace velmora

@@ -13,12 +13,16 @@ ProgramWindows::ProgramWindows(Platform& platform)
           platform, [this] { return mainWindow.receiverPassword(); }, parentalLockWindow, &mainWindow)
     , settingsWindow(platform, &mainWindow)
     , programUpdateWindow(platform, &mainWindow)
-    , aboutWindow([this] { return mainWindow.programVersion(); }, &mainWindow) {
+    , aboutWindow([this] { return mainWindow.programVersion(); }, &mainWindow)
+    , channelListPanel(
+          platform.clock, mainWindow.httpClient(),
+          [this](const std::string& path) { return mainWindow.receiverUrl(path); }, &mainWindow) {
     moduleInstallerWindow.attach([this] { return settingsWindow.recorderInstalled() == false; });
     parentalLockWindow.setAuthorizationWindow(&authorizationWindow);
     programUpdateWindow.setCloseMainWindow([this] { mainWindow.close(); });
     mainWindow.attachWindows({&moduleInstallerWindow, &parentalLockWindow, &authorizationWindow,
                               &settingsWindow, &programUpdateWindow, &aboutWindow});
+    mainWindow.attachChannelList(channelListPanel);
 }
 
 int ProgramWindows::exec() {

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "parental/authorization_window.h"
 #include "parental/parental_lock_window.h"
+#include "receiver/channel_list_panel.h"
 #include "settings/settings_window.h"
 #include "update/module_installer_window.h"
 #include "update/program_update_window.h"
@@ -29,6 +30,8 @@ struct ProgramWindows {
     SettingsWindow settingsWindow;
     ProgramUpdateWindow programUpdateWindow;
     AboutWindow aboutWindow;
+    // Beside the main window's channel view, on the main window's client.
+    ChannelListPanel channelListPanel;
 };
 
 } // namespace velmora

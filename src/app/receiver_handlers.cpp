@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "platform/failure.h"
+#include "receiver/channel_list_panel.h"
 #include "receiver/channel_view.h"
 #include "receiver/guide_line.h"
 #include "settings/settings_window.h"
@@ -49,7 +50,11 @@ void releaseHiddenView(QWebEngineView& view) {
 
 void MainWindow::showLinkEvents() {
     ReceiverLink::Events& events = m_link.events;
-    events.playersEnded = [this] { channelLabel->repaint(); };
+    events.playersEnded = [this] {
+        m_playerRunning = false;
+        channelLabel->repaint();
+    };
+    events.playerStarted = [this] { m_playerRunning = true; };
     events.channelAnswered = [this](const std::string& label) { channelLabel->setBytes(label); };
     events.channelChanged = [this](const std::string& label) {
         statusBar->setPanelText(1, QStringLiteral("Channel: ") + ui::fromBytes(label));
@@ -136,6 +141,14 @@ void MainWindow::connectToReceiver() {
     // say): then the channel page is not loaded, so no player starts.
     if (m_link.closing())
         return;
+    // The lists are read before the channel page loads (the receiver answers
+    // one request at a time); a hidden list reads them when it is first needed.
+    m_connected = true;
+    m_channelListsRead = false;
+    if (m_channelListShown)
+        readChannelLists();
+    if (m_link.closing())
+        return;
     try {
         channelView->setSilent(true);
         channelView->navigate(ui::fromBytes(m_link.url(kChannelPagePath)));
@@ -147,10 +160,29 @@ void MainWindow::connectToReceiver() {
 
 void MainWindow::onDocumentComplete(const QString& address) {
     (void)address; // any document counts; its address is not looked at
+    changeChannel(autoRecordCheck->isChecked());
+    // A zap on the receiver's page: the channel list marks the new channel.
+    if (m_channelList && m_channelList->loaded())
+        followPlayingChannel();
+}
+
+void MainWindow::changeChannel(bool record) {
     lockedLabel->hide();
-    const ChannelChange change = m_link.changeChannel(autoRecordCheck->isChecked());
-    if (change.locked)
+    setReceiverBusy(true);
+    ChannelChange change;
+    try {
+        change = m_link.changeChannel(record);
+    } catch (...) {
+        setReceiverBusy(false);
+        publishMediaState();
+        throw;
+    }
+    setReceiverBusy(false);
+    if (change.locked) {
         lockedLabel->show();
+        m_playerRunning = false;
+    }
+    publishMediaState();
     if (change.done)
         m_guideLine->channelChanged(change.locked);
     if (change.recordingFailure)

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 
 #include "playback/programs.h"
+#include "receiver/channel_list_panel.h"
 #include "receiver/guide_line.h"
 #include "settings/settings_file.h"
 #include "ui/dialogs.h"
@@ -29,6 +30,9 @@ void disconnectIfConnected(http::Client& client) {
 
 void MainWindow::shutDown() {
     m_guideLine->stop();
+    m_platform.mediaControls.stop();
+    if (m_channelList)
+        m_channelList->stop();
     // From here on nothing starts a player or a recorder, whatever a handler
     // was waiting for.
     m_link.beginClosing();
@@ -49,6 +53,9 @@ void MainWindow::shutDown() {
             writeSetting(m_exeFolder, "VidMode", "Normal");
         if (mode == QLatin1String("Desktop"))
             writeSetting(m_exeFolder, "VidMode", "Desktop");
+        // Written only once changed: an existing file keeps its look.
+        if (m_channelListShown != m_channelListShownAtStart)
+            writeSetting(m_exeFolder, "Channel List", m_channelListShown ? "1" : "0");
     } catch (const std::exception& e) {
         ui::Dialogs::error(QString::fromLocal8Bit(e.what()));
     }

@@ -59,6 +59,7 @@ void MainWindow::prepareFolders() {
 
 void MainWindow::startUp() {
     setWindowTitle(QString::fromLatin1(kCaptionPrefix) + programVersion());
+    startMediaControls();
 
     m_link.loadLockText();
     m_windows.settingsWindow->setRecorderInstalled(
@@ -89,6 +90,9 @@ void MainWindow::detectPlayer() {
 }
 
 void MainWindow::loadSettings() {
+    // "Channel List" 1 shows the channel list; missing or anything else hides it.
+    m_channelListShownAtStart = readSetting(m_exeFolder, "Channel List") == "1";
+    setChannelListShown(m_channelListShownAtStart);
     SettingsWindow& settingsWindow = *m_windows.settingsWindow;
     velmora::loadSettings(
         settingsPath(m_exeFolder), *receiverAddressEdit, *receiverPasswordEdit, *videoModeCombo,

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/launcher.h"
+#include "platform/media_controls.h"
 #include "platform/player_library.h"
 #include "platform/processes.h"
 #include "platform/sound.h"
@@ -21,6 +22,7 @@ struct Platform {
     Clock& clock;
     Sound& sound;
     DesktopBackground& desktopBackground;
+    MediaControls& mediaControls;
 };
 
 // The services of the system the program runs on.

@@ -235,6 +235,7 @@ bool RecordingRelay::pause() {
 void RecordingRelay::follow(Handle socket) {
     std::ifstream file;
     std::vector<char> buffer(kChunk);
+    std::streamoff sent = 0;
     for (;;) {
         // Looked at before the read: once the recorder has ended, a read that
         // finds nothing more means everything it wrote has been sent.
@@ -249,10 +250,16 @@ void RecordingRelay::follow(Handle socket) {
         }
         file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto count = static_cast<std::size_t>(file.gcount());
-        if (file.eof())
-            file.clear(); // the end for now: the recorder goes on writing
-        else if (!file)
+        sent += static_cast<std::streamoff>(count);
+        if (file.eof()) {
+            // The end for now: the recorder goes on writing. The seek makes
+            // the next read ask the file again (some C libraries otherwise
+            // keep answering the end they found once).
+            file.clear();
+            file.seekg(sent);
+        } else if (!file) {
             return;
+        }
         if (count > 0) {
             if (!sendAll(socket, buffer.data(), count))
                 return;

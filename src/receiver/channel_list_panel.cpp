@@ -111,6 +111,8 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
             [this] { ui::guarded([&] { zapToNeighbour(-1); }); });
     connect(m_nextButton, &QPushButton::clicked, this, [this] { ui::guarded([&] { zapToNeighbour(1); }); });
     connect(m_guideButton, &QPushButton::clicked, this, [this] { ui::guarded([&] { showGuide(); }); });
+    connect(m_channelTable, &QTreeWidget::currentItemChanged, this,
+            [this] { ui::guarded([&] { onChannelChosen(); }); });
     connect(m_guideTable, &QTreeWidget::currentItemChanged, this,
             [this] { ui::guarded([&] { showGuideDetails(); }); });
     connect(&m_nowTitleTimer, &QTimer::timeout, this, [this] { ui::guarded([&] { askNowTitle(); }); });
@@ -148,6 +150,7 @@ void ChannelListPanel::reload() {
     setWorking(false);
     switch (answer.status) {
     case ChannelListsAnswer::Status::Loaded:
+        m_loaded = true;
         m_titles.clear();
         setMessage(m_directory.empty() ? tr("The receiver lists no bouquets.") : QString());
         break;
@@ -180,6 +183,7 @@ void ChannelListPanel::showChannels() {
     m_guideTable->clear();
     m_guideDetails->clear();
     m_guide = ServiceGuide{};
+    m_guideReference.clear();
     const int bouquet = m_bouquetList->currentRow();
     const std::vector<Bouquet>& bouquets = m_directory.bouquets(kind());
     if (bouquet >= 0 && static_cast<std::size_t>(bouquet) < bouquets.size()) {
@@ -230,12 +234,14 @@ void ChannelListPanel::askNowTitle() {
         return;
     const std::optional<std::string> reference = m_titles.nextRequest();
     if (reference) {
+        m_asking = true;
         try {
             m_titles.store(*reference,
                            parseServiceGuide(m_client.get(m_url(NowTitleCache::requestPath(*reference)))));
         } catch (const std::exception&) {
             m_titles.failed(*reference);
         }
+        m_asking = false;
     }
     showNowTitles();
 }
@@ -256,6 +262,12 @@ void ChannelListPanel::zapTo(const ChannelPosition& position) {
     if (!channel || m_stopped || m_zap.running())
         return;
     const QString name = shown(channel->name.empty() ? channel->reference : channel->name);
+    // The client serves one request at a time: a second one would fail at once.
+    if (m_client.busy()) {
+        setMessage(tr("The receiver is busy; %1 was not asked for.").arg(name));
+        Q_EMIT zapNotDone(m_message->text());
+        return;
+    }
     setWorking(true);
     m_previousButton->setEnabled(false);
     m_nextButton->setEnabled(false);
@@ -273,12 +285,15 @@ void ChannelListPanel::zapTo(const ChannelPosition& position) {
         break;
     case ZapOutcome::Kind::NotChanged:
         setMessage(tr("The receiver did not change to %1; the channel it plays goes on.").arg(name));
+        Q_EMIT zapNotDone(m_message->text());
         break;
     case ZapOutcome::Kind::TimedOut:
         setMessage(tr("The receiver did not bring %1 in time.").arg(name));
+        Q_EMIT zapNotDone(m_message->text());
         break;
     case ZapOutcome::Kind::Failed:
         setMessage(tr("Zapping to %1 failed: %2").arg(name, shown(outcome.message)));
+        Q_EMIT zapNotDone(m_message->text());
         break;
     case ZapOutcome::Kind::Cancelled:
         setMessage(QString());
@@ -313,6 +328,10 @@ void ChannelListPanel::zapToNeighbour(int step) {
     zapTo(*to);
 }
 
+void ChannelListPanel::stepChannel(int step) {
+    zapToNeighbour(step);
+}
+
 void ChannelListPanel::showPlaying(const std::string& reference) {
     const std::optional<ChannelPosition> at = m_directory.find(reference, m_playing);
     if (!at)
@@ -331,6 +350,7 @@ void ChannelListPanel::showGuide() {
     const std::string reference = ui::toBytes(current->data(0, kReferenceRole).toString());
     m_guideTable->clear();
     m_guideDetails->clear();
+    m_guideReference = reference;
     setWorking(true);
     try {
         m_guide = parseServiceGuide(m_client.get(m_url(serviceGuidePath(reference, kGuideEntries))));
@@ -368,6 +388,18 @@ void ChannelListPanel::showGuide() {
     m_guideTable->addTopLevelItems(rows);
     if (!rows.isEmpty())
         m_guideTable->setCurrentItem(rows[onAir ? static_cast<int>(*onAir) : 0]);
+}
+
+void ChannelListPanel::onChannelChosen() {
+    const QTreeWidgetItem* current = m_channelTable->currentItem();
+    const std::string reference =
+        current ? ui::toBytes(current->data(0, kReferenceRole).toString()) : std::string();
+    if (reference == m_guideReference || m_guideTable->topLevelItemCount() == 0)
+        return;
+    m_guideTable->clear();
+    m_guideDetails->clear();
+    m_guide = ServiceGuide{};
+    m_guideReference.clear();
 }
 
 void ChannelListPanel::showGuideDetails() {

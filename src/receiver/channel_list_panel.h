@@ -52,10 +52,23 @@ public:
     // view loads one of its pages, a channel change asks it): no titles are
     // asked for meanwhile.
     void setReceiverBusy(bool busy);
+    // The lists have been read from the receiver (they may be empty).
+    bool loaded() const { return m_loaded; }
+    // Whether the list knows the channel the receiver plays.
+    bool knowsPlaying() const { return m_playing.has_value(); }
+    // A request of the panel's own waits for the receiver's answer.
+    bool waitingForReceiver() const { return m_working || m_asking; }
+    // Zaps to the previous (-1) or next (1) channel of the bouquet of the
+    // channel that plays (of the chosen row while none is known), wrapping
+    // around at either end.
+    void stepChannel(int step);
 
 Q_SIGNALS:
     // The receiver plays the channel with its real PIDs: start the player on it.
     void channelZapped(const QString& reference);
+    // A zap did not bring the channel (or could not be tried): what the
+    // message line says. The channel that played goes on.
+    void zapNotDone(const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +85,8 @@ private:
     void zapToNeighbour(int step);
     void showGuide();
     void showGuideDetails();
+    // Another row was chosen: a guide shown of another channel goes.
+    void onChannelChosen();
     void setMessage(const QString& text);
     // The panel's own zap or page load runs (or has ended).
     void setWorking(bool working);
@@ -83,10 +98,13 @@ private:
     NowTitleCache m_titles;
     ChannelZap m_zap;
     ServiceGuide m_guide;
+    std::string m_guideReference; // the channel whose guide is shown
     std::optional<ChannelPosition> m_playing;
     bool m_stopped = false;
     bool m_receiverBusy = false;
     bool m_working = false;
+    bool m_loaded = false;
+    bool m_asking = false; // a now title is being asked for
 
     QComboBox* m_kindBox;
     QListWidget* m_bouquetList;

@@ -191,6 +191,10 @@ QString GuideLine::panelText() const {
     return (text + QString::fromStdString(e.title)).trimmed();
 }
 
+QString GuideLine::currentTitle() const {
+    return m_events.current ? QString::fromStdString(m_events.current->title).trimmed() : QString();
+}
+
 QString GuideLine::toolTip() const {
     QStringList lines;
     if (m_events.current)

@@ -56,6 +56,8 @@ public:
 
     // "Now: 20:15 Tatort"; empty when there is nothing to show.
     QString panelText() const;
+    // "Tatort": the title of what is on now; empty when unknown.
+    QString currentTitle() const;
     // Both events in full, "Now: 20:15–21:45 Tatort" and "Next: 21:45–22:15
     // Tagesthemen" on lines of their own, then the details of the current one.
     QString toolTip() const;

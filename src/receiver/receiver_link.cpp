@@ -205,6 +205,11 @@ void ReceiverLink::playCurrentChannel() {
     }
 }
 
+void ReceiverLink::stopPlayers() {
+    endPlayers();
+    raise(events.playersEnded);
+}
+
 void ReceiverLink::startRecording() {
     raise(events.recordingRequested);
     const std::string answer = ask("/video.m3u");

@@ -114,6 +114,8 @@ public:
     ChannelChange changeChannel(bool record);
     // Restarts the player on the current channel, without lock test.
     void playCurrentChannel();
+    // Ends the players (not the recorder).
+    void stopPlayers();
     // The lock list as the last channel change read it (line breaks CR LF).
     const std::string& lockText() const { return m_lockText; }
     // At start-up: the lock list as it is on disk, when there is one.

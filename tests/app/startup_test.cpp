@@ -421,8 +421,9 @@ TEST_F(PlayerDetection, ALibraryFailureIsAMessageAndLeavesTheLabel) {
         ui::Dialogs::clearShown();
         ThrowingLibrary library;
         library.fail = fail;
-        Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
-                          library,      fake.clock,          fake.sound,     fake.desktopBackground};
+        Platform platform{fake.folders,      fake.platform.files, fake.processes, fake.launcher,
+                          library,           fake.clock,          fake.sound,     fake.desktopBackground,
+                          fake.mediaControls};
         ProgramWindows windows(platform);
         child<ui::EffectLabel>(windows.mainWindow, "channelLabel")->setLabelText(QStringLiteral("before"));
         windows.mainWindow.detectPlayer();

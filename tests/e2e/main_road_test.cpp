@@ -95,7 +95,7 @@ protected:
         Platform& sys = systemPlatform();
         platform = std::make_unique<Platform>(Platform{folders, sys.files, sys.processes, sys.launcher,
                                                        sys.playerLibrary, sys.clock, sys.sound,
-                                                       sys.desktopBackground});
+                                                       sys.desktopBackground, sys.mediaControls});
         windows = std::make_unique<ProgramWindows>(*platform);
         mainWindow = &windows->mainWindow;
         moduleInstallerWindow = &windows->moduleInstallerWindow;

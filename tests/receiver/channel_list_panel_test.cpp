@@ -176,6 +176,13 @@ TEST_F(ChannelListPanelTest, GuideOfTheChosenChannelMarksTheEventOnAir) {
     guide->setCurrentItem(guide->topLevelItem(0));
     const QString details = child<QLabel>(*m_panel, "guideDetails")->text();
     EXPECT_TRUE(details.contains(guide->topLevelItem(0)->text(1).toHtmlEscaped())) << details.toStdString();
+    // Another channel of the same bouquet: the guide shown is not taken for that one.
+    channels()->setCurrentItem(channels()->topLevelItem(1));
+    EXPECT_EQ(guide->topLevelItemCount(), 0);
+    EXPECT_EQ(child<QLabel>(*m_panel, "guideDetails")->text(), QString());
+    channels()->setCurrentItem(channels()->topLevelItem(0));
+    QTest::mouseClick(child<QPushButton>(*m_panel, "guideButton"), Qt::LeftButton);
+    ASSERT_GT(guide->topLevelItemCount(), 2);
     // Another bouquet: the guide shown is not taken for one of its channels.
     child<QListWidget>(*m_panel, "bouquetList")->setCurrentRow(1);
     EXPECT_EQ(guide->topLevelItemCount(), 0);

@@ -115,9 +115,33 @@ void FakeClock::sleepMs(int ms) {
     }
 }
 
+bool FakeMediaControls::start(Handler handler, std::string& why) {
+    if (!available) {
+        why = "no session bus";
+        return false;
+    }
+    m_handler = std::move(handler);
+    return true;
+}
+
+void FakeMediaControls::publish(const State& state) {
+    if (m_handler && (published.empty() || !(published.back() == state)))
+        published.push_back(state);
+}
+
+void FakeMediaControls::stop() {
+    ++stops;
+    m_handler = {};
+}
+
+void FakeMediaControls::command(Command c) const {
+    if (m_handler)
+        m_handler(c);
+}
+
 FakePlatform::FakePlatform()
-    : platform{folders, systemPlatform().files, processes, launcher, playerLibrary, clock,
-               sound,   desktopBackground} {
+    : platform{folders, systemPlatform().files, processes,    launcher, playerLibrary, clock,
+               sound,   desktopBackground,      mediaControls} {
     processes.log = &events;
     launcher.log = &events;
     clock.log = &events;

@@ -103,6 +103,24 @@ public:
 
 // Records each request; answers it with `answer` at once when that is set,
 // otherwise when the test calls finish().
+// Records what the program publishes; a test gives commands as the desktop
+// would, through command().
+class FakeMediaControls : public MediaControls {
+public:
+    bool available = true;
+    std::vector<State> published;
+    int stops = 0;
+    bool start(Handler handler, std::string& why) override;
+    void publish(const State& state) override;
+    void stop() override;
+    // The desktop's command, as the program receives it.
+    void command(Command c) const;
+    bool started() const { return static_cast<bool>(m_handler); }
+
+private:
+    Handler m_handler;
+};
+
 class FakeDesktopBackground : public DesktopBackground {
 public:
     std::vector<std::uint32_t> started; // process ids, in order
@@ -137,6 +155,7 @@ struct FakePlatform {
     FakeClock clock;
     FakeSound sound;
     FakeDesktopBackground desktopBackground;
+    FakeMediaControls mediaControls;
     Platform platform;
     FakePlatform();
     FakePlatform(const FakePlatform&) = delete; // the fakes point at its log

@@ -123,8 +123,9 @@ TEST_F(ModuleInstaller, CheckShowsTheLibraryVersionOrWhyNot) {
     for (const auto& [fail, text] : failures) {
         ThrowingLibrary library;
         library.fail = fail;
-        Platform platform{fake.folders, fake.platform.files, fake.processes, fake.launcher,
-                          library,      fake.clock,          fake.sound,     fake.desktopBackground};
+        Platform platform{fake.folders,      fake.platform.files, fake.processes, fake.launcher,
+                          library,           fake.clock,          fake.sound,     fake.desktopBackground,
+                          fake.mediaControls};
         ModuleInstallerWindow window(platform);
         child<QPushButton>(window, "checkVersionButton")->click();
         EXPECT_EQ(child<ui::EffectLabel>(window, "libraryVersionLabel")->text(), QString::fromLatin1(text));

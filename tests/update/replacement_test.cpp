@@ -267,8 +267,8 @@ TEST_F(Replacement, AFolderThatCannotTakeTheDownloadChangesNothing) {
 TEST_F(Replacement, AProgramThatCannotBeWrittenIsPutBackAsItWas) {
     RefusingFiles files(systemPlatform().files);
     files.refuse = program();
-    Platform platform{fake.folders,       files,      fake.processes, fake.launcher,
-                      fake.playerLibrary, fake.clock, fake.sound,     fake.desktopBackground};
+    Platform platform{fake.folders, files,      fake.processes,         fake.launcher,     fake.playerLibrary,
+                      fake.clock,   fake.sound, fake.desktopBackground, fake.mediaControls};
     serveSigned(kProgramOnServer, kNewProgram);
     ProgramUpdateWindow programUpdateWindow(platform);
     download(programUpdateWindow);
@@ -296,8 +296,8 @@ TEST_F(Replacement, AnOldBackupGivesWayToTheProgramJustReplaced) {
 TEST_F(Replacement, TheCheckedBytesAreTheOnesInstalled) {
     RefusingFiles files(systemPlatform().files);
     files.tamper = exe + "upd/" + kProgram;
-    Platform platform{fake.folders,       files,      fake.processes, fake.launcher,
-                      fake.playerLibrary, fake.clock, fake.sound,     fake.desktopBackground};
+    Platform platform{fake.folders, files,      fake.processes,         fake.launcher,     fake.playerLibrary,
+                      fake.clock,   fake.sound, fake.desktopBackground, fake.mediaControls};
     serveSigned(kProgramOnServer, kNewProgram);
     ProgramUpdateWindow programUpdateWindow(platform);
     download(programUpdateWindow);

@@ -4,9 +4,11 @@
 // that tests can build them with other roots (a /proc fixture, a sound device).
 
 #include "platform/desktop_background.h"
+#include "platform/media_controls.h"
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -108,6 +110,26 @@ public:
 
 private:
     std::string m_device;
+};
+
+// The media controls as an MPRIS 2 player on a D-Bus bus: the session bus, or
+// the bus at `busAddress` (a test's own). Needs the program's Qt event loop.
+class MprisMediaControls : public MediaControls {
+public:
+    // The player's name on the bus, as the desktop's tools find it.
+    static constexpr const char* kServiceName = "org.mpris.MediaPlayer2.velmora";
+    static constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
+
+    explicit MprisMediaControls(std::string busAddress = {});
+    ~MprisMediaControls() override;
+    bool start(Handler handler, std::string& why) override;
+    void publish(const State& state) override;
+    void stop() override;
+
+private:
+    class Bus;
+    std::string m_busAddress;
+    std::unique_ptr<Bus> m_bus;
 };
 
 // The desktop background in an X11 session, through the window manager.

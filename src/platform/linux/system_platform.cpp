@@ -11,8 +11,9 @@ Platform& systemPlatform() {
     static linuxos::LinuxClock clock;
     static linuxos::LinuxSound sound;
     static linuxos::X11DesktopBackground desktopBackground;
-    static Platform platform{folders,       files, processes, launcher,
-                             playerLibrary, clock, sound,     desktopBackground};
+    static linuxos::MprisMediaControls mediaControls;
+    static Platform platform{folders, files, processes,         launcher,     playerLibrary,
+                             clock,   sound, desktopBackground, mediaControls};
     return platform;
 }
 

@@ -11,8 +11,9 @@ Platform& systemPlatform() {
     static windowsos::WindowsClock clock;
     static windowsos::WindowsSound sound;
     static windowsos::WindowsDesktopBackground desktopBackground;
-    static Platform platform{folders,       files, processes, launcher,
-                             playerLibrary, clock, sound,     desktopBackground};
+    static windowsos::WindowsMediaControls mediaControls;
+    static Platform platform{folders, files, processes,         launcher,     playerLibrary,
+                             clock,   sound, desktopBackground, mediaControls};
     return platform;
 }
 

@@ -4,6 +4,7 @@
 // the program has always used. Declared here so that tests can reach them.
 
 #include "platform/desktop_background.h"
+#include "platform/media_controls.h"
 #include "platform/platform.h"
 
 #include <string>
@@ -77,6 +78,15 @@ class WindowsDesktopBackground : public DesktopBackground {
 public:
     void start(std::uint32_t pid, Report report) override;
     void cancel() override {}
+};
+
+// Windows has no MPRIS; its media session (SMTC) needs a window's runtime
+// the program does not build there: the controls are not offered.
+class WindowsMediaControls : public MediaControls {
+public:
+    bool start(Handler handler, std::string& why) override;
+    void publish(const State&) override {}
+    void stop() override {}
 };
 
 // The "Version" value of HKEY_LOCAL_MACHINE\SOFTWARE\VideoLAN\VLC (or of

@@ -75,8 +75,9 @@ protected:
     StandinSession session{scratch.path() + "standins.log"};
     FakePlatform fake;
     windowsos::WindowsLauncher launcher;
-    Platform platform{fake.folders,       fake.platform.files, fake.processes, launcher,
-                      fake.playerLibrary, fake.clock,          fake.sound,     fake.desktopBackground};
+    Platform platform{fake.folders, fake.platform.files,    fake.processes,
+                      launcher,     fake.playerLibrary,     fake.clock,
+                      fake.sound,   fake.desktopBackground, fake.mediaControls};
 
     void SetUp() override {
         fake.folders.exe = scratch.path() + "exe folder\\";
