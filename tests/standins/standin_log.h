@@ -21,9 +21,12 @@ struct StandinRun {
 std::vector<StandinRun> readStandinLog(const std::string& logFile);
 
 // Waits until the log holds at least `count` runs or `timeoutMs` have passed,
-// and returns what it holds then.
+// and returns what it holds then. The bound is generous: on a Wine prefix that
+// has just been made, several programs started at once can take more than ten
+// seconds to come up, and a stand-in that comes after the wait is over is never
+// ended by its session.
 std::vector<StandinRun> waitForStandinRuns(const std::string& logFile, std::size_t count,
-                                           int timeoutMs = 10000);
+                                           int timeoutMs = 60000);
 
 // True once the process has gone or has ended and waits to be collected.
 bool processEnded(int pid);
