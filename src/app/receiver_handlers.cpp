@@ -99,10 +99,21 @@ void MainWindow::showLinkEvents() {
         showNotice(QString::fromLatin1(kRecordingEnded), story);
         qCWarning(lcVelmora).noquote() << story;
     };
+    // A player closed by the user plays no more: the media controls say
+    // Stopped, and Play (or any zap) starts it again.
+    events.playerEnded = [this] {
+        m_playerRunning = false;
+        publishMediaState();
+    };
+    // The recorder's and the player's ends are looked for on one timer.
     auto* recorderWatch = new QTimer(this);
     recorderWatch->setObjectName(QStringLiteral("recorderWatch"));
-    connect(recorderWatch, &QTimer::timeout, this,
-            [this] { ui::guarded([this] { m_link.watchRecorder(); }); });
+    connect(recorderWatch, &QTimer::timeout, this, [this] {
+        ui::guarded([this] {
+            m_link.watchRecorder();
+            m_link.watchPlayer();
+        });
+    });
     recorderWatch->start(kRecorderWatchMs);
 }
 

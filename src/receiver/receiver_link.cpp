@@ -67,6 +67,7 @@ std::string ReceiverLink::ask(const std::string& path) {
 
 void ReceiverLink::startPlayer(const std::string& parameters, const std::string& workingFolder) {
     const int pid = launchPlayer(m_platform, parameters, workingFolder);
+    m_playerPid = pid;
     if (pid == 0)
         raise(events.programNotStarted, "player", kPlayerProgram);
     else
@@ -113,6 +114,15 @@ void ReceiverLink::watchRecorder() {
     raise(events.recorderEnded, m_recordingName, recorderEndText(*exit));
 }
 
+void ReceiverLink::watchPlayer() {
+    if (m_playerPid == 0)
+        return;
+    if (!m_platform.launcher.programExit(m_playerPid))
+        return;
+    m_playerPid = 0;
+    raise(events.playerEnded);
+}
+
 bool ReceiverLink::createLockListIfMissing() {
     return lock_list::createIfMissing(m_platform.files, lock_list::path(m_exeFolder));
 }
@@ -145,6 +155,8 @@ void ReceiverLink::connect() {
 }
 
 void ReceiverLink::endPlayers() {
+    // The players' ends from here on are the program's own: no news.
+    m_playerPid = 0;
     reapProcesses(m_platform.processes, kSecondPlayerImage);
     reapProcesses(m_platform.processes, kPlayerImage);
 }

@@ -71,6 +71,9 @@ public:
         // The recorder ended by itself (not stopped by the program): the
         // recording's name and why, in words (recorderEndText).
         std::function<void(const std::string& recordingName, const std::string& why)> recorderEnded;
+        // The player the link started last ended by itself (the user closed
+        // it, say), not ended by the program.
+        std::function<void()> playerEnded;
         // An outside program could not be started: `role` "player" or
         // "recorder", `program` the name it was looked up by.
         std::function<void(const char* role, const char* program)> programNotStarted;
@@ -127,6 +130,9 @@ public:
     // recorderEnded, and the relay to its player ends once it has sent all.
     // Called now and then while the program runs.
     void watchRecorder();
+    // Looks whether the player started last has ended by itself; when it
+    // has, tells playerEnded once. Called now and then while the program runs.
+    void watchPlayer();
     // The relay that serves the recording to its player in the record and
     // play mode; none when none runs.
     const playback::RecordingRelay* relay() const { return m_relay.get(); }
@@ -171,6 +177,8 @@ private:
     bool m_closing = false;
     // The recorder this link started and watches (0: none), and its recording.
     int m_recorderPid = 0;
+    // The player started last, while the program has not ended it; 0: none.
+    int m_playerPid = 0;
     std::string m_recordingName;
     std::unique_ptr<playback::RecordingRelay> m_relay;
 };

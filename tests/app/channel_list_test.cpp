@@ -335,6 +335,74 @@ TEST_F(ChannelListTest, MediaControlsDriveThePlayerAndHearWhatPlays) {
     EXPECT_FALSE(fake.mediaControls.started());
 }
 
+// A player the user closes plays no more: the media controls say so (Play
+// starts it again, and so does any zap). The ends of players the program
+// ended itself (a zap, Stop) are no news.
+TEST_F(ChannelListTest, APlayerClosedByTheUserIsStoppedForTheMediaControls) {
+    using Command = MediaControls::Command;
+    auto* watch = mainWindow->findChild<QTimer*>(QStringLiteral("recorderWatch"));
+    ASSERT_NE(watch, nullptr);
+    const auto player = [&] {
+        for (const ProcessEntry& p : fake.processes.running)
+            if (p.image == "vlc")
+                return static_cast<int>(p.pid);
+        return 0;
+    };
+    // The user closes the player: its process is gone and its end is known.
+    const auto closeByUser = [&](int pid) {
+        fake.launcher.exits[pid] = {ProgramExit::Kind::Code, 0};
+        std::erase_if(fake.processes.running,
+                      [&](const ProcessEntry& p) { return p.pid == std::uint32_t(pid); });
+    };
+    // One more look of the watch has run (from the next one on: a look
+    // may have begun before).
+    int looks = 0;
+    QObject::connect(watch, &QTimer::timeout, mainWindow, [&] { ++looks; });
+    const auto watched = [&] {
+        const int now = looks;
+        return waitFor([&] { return looks >= now + 2; });
+    };
+    showWindow();
+    connectToSimulator();
+    ASSERT_TRUE(fake.mediaControls.published.back().playing);
+
+    // A zap ends the old player itself: its end changes nothing.
+    const int before = player();
+    QTest::keyClick(mainWindow, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_NE(player(), before);
+    fake.launcher.exits[before] = {ProgramExit::Kind::Signal, 15};
+    ASSERT_TRUE(watched());
+    EXPECT_TRUE(fake.mediaControls.published.back().playing);
+
+    // Closed by the user: Stopped, with the channel still named.
+    closeByUser(player());
+    EXPECT_TRUE(waitFor([&] { return !fake.mediaControls.published.back().playing; }));
+    EXPECT_EQ(fake.mediaControls.published.back().channel, "ZDF");
+    // Play starts it again.
+    fake.mediaControls.command(Command::Play);
+    EXPECT_TRUE(waitFor([&] { return player() != 0; }));
+    EXPECT_TRUE(waitFor([&] { return fake.mediaControls.published.back().playing; }));
+
+    // Closed again, then a zap: a player as usual, and Playing.
+    closeByUser(player());
+    EXPECT_TRUE(waitFor([&] { return !fake.mediaControls.published.back().playing; }));
+    const std::size_t launches = vlcLaunches();
+    QTest::keyClick(mainWindow, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(vlcLaunches(), launches + 1);
+    EXPECT_NE(player(), 0);
+    EXPECT_TRUE(fake.mediaControls.published.back().playing);
+
+    // Stopped by the program and played again: the stopped one's end is no news.
+    const int stopped = player();
+    fake.mediaControls.command(Command::Stop);
+    EXPECT_TRUE(waitFor([&] { return !fake.mediaControls.published.back().playing; }));
+    fake.mediaControls.command(Command::Play);
+    EXPECT_TRUE(waitFor([&] { return fake.mediaControls.published.back().playing; }));
+    fake.launcher.exits[stopped] = {ProgramExit::Kind::Signal, 15};
+    ASSERT_TRUE(watched());
+    EXPECT_TRUE(fake.mediaControls.published.back().playing);
+}
+
 // Without a place for the controls (no session bus) the program runs as before.
 TEST_F(ChannelListTest, WithoutMediaControlsTheProgramRunsAsBefore) {
     fake.mediaControls.available = false;
