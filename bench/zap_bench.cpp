@@ -1,21 +1,31 @@
-// Times a channel change inside the program: from the moment the channel view
-// hands a completed document to the main window (web1DocumentComplete is
-// called) to the moment the player's launch has returned (the player runs
-// under its own name). Zaps are real: picked in the receiver's own channel
-// page in the channel view, against the receiver simulator on loopback, with
-// the windows on the system's platform services and the stand-in player and
-// recorder first on PATH. Everything the program writes goes to a scratch
-// exe folder.
+// Times a channel change inside the program, in one of two ways:
 //
 //   zap_bench [ZAPS]      (default 50)
+//     A zap on the receiver's page: from the moment the channel view hands a
+//     completed document to the main window (its handler is called) to the
+//     moment the player's launch has returned (the player runs under its own
+//     name). The channels are picked in the receiver's own channel page in
+//     the channel view. Prints {"zaps":N,"zap_median_ms":x,"zap_p90_ms":y,
+//     "zap_max_ms":z,...}.
 //
-// Prints {"zaps":N,"zap_median_ms":x,"zap_p90_ms":y,"zap_max_ms":z} on
-// standard output; exits with 1 when a zap did not complete or a message box
-// was shown.
+//   zap_bench ZAPS list [PMT_DELAY_MS]      (default 300)
+//     A zap from the channel list: from Enter on a channel's row to the
+//     player's launch, the receiver (simulator) showing no PIDs for the
+//     stream for PMT_DELAY_MS after each zap, as a receiver does while it
+//     reads the new channel's PMT. Also times the part after the stream's
+//     real PIDs were there (from the simulator's own clock of the zap).
+//     Prints {"zaps":N,"list_zap_median_ms":x,"list_zap_p90_ms":y,
+//     "after_pids_median_ms":..,"after_pids_p90_ms":..,...}.
+//
+// Zaps are real, against the receiver simulator on loopback, with the windows
+// on the system's platform services and the stand-in player and recorder
+// first on PATH. Everything the program writes goes to a scratch exe folder.
+// Exits with 1 when a zap did not complete or a message box was shown.
 
 #include "app/program_windows.h"
 #include "find_child.h"
 #include "platform/ini.h"
+#include "receiver/channel_list_panel.h"
 #include "receiver/channel_view.h"
 #include "simulator.h"
 #include "standin_log.h"
@@ -25,7 +35,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWebEnginePage>
 
 #include <algorithm>
@@ -133,7 +145,77 @@ double percentile(std::vector<double> values, double p) {
     return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
-int run(int zaps) {
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Enter on a row of the channel list, as the keyboard gives it.
+void pressEnter(QWidget& widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+}
+
+// Zaps from the channel list: Enter on each row in turn of the bouquet shown.
+int listZaps(int zaps, ChannelListPanel& panel, MainWindow& window, TimedLauncher& launcher,
+             sim::Simulator& simulator, Platform& system, int pmtDelayMs) {
+    auto* table = child<QTreeWidget>(panel, "channelTable");
+    if (!waitFor([&] { return panel.loaded() && table->topLevelItemCount() > 1; }, 30000)) {
+        std::fprintf(stderr, "zap_bench: the channel list did not load\n");
+        return 1;
+    }
+    const int rows = table->topLevelItemCount();
+    std::vector<double> ms;
+    std::vector<double> afterPids;
+    for (int zap = 1; zap <= zaps; ++zap) {
+        // Never the row that plays: each zap changes the channel.
+        QTreeWidgetItem* item = table->topLevelItem(zap % rows);
+        if (item == table->currentItem())
+            item = table->topLevelItem((zap + 1) % rows);
+        table->setCurrentItem(item);
+        table->setFocus();
+        const QString label = QStringLiteral("  ") + item->text(0);
+        const std::size_t starts = launcher.playerStarts.size();
+        const auto enter = Clock::now();
+        pressEnter(*table);
+        if (!waitFor(
+                [&] {
+                    return launcher.playerStarts.size() > starts &&
+                           ui::fromBytes(child<ui::EffectLabel>(window, "channelLabel")->bytes()) == label;
+                },
+                30000)) {
+            std::fprintf(stderr, "zap_bench: list zap %d to %s did not complete\n", zap, qPrintable(label));
+            return 1;
+        }
+        const auto started = launcher.playerStarts[starts];
+        ms.push_back(msBetween(enter, started));
+        afterPids.push_back(msBetween(simulator.realPidsSince(), started));
+        // The program at rest between zaps, as a user's keys come.
+        waitFor([] { return false; }, 200);
+    }
+    window.close();
+    simulator.stop();
+    if (!ui::Dialogs::shown().empty()) {
+        std::fprintf(stderr, "zap_bench: a message box was shown: %s\n",
+                     qPrintable(ui::Dialogs::shown().front().text));
+        return 1;
+    }
+    std::printf("{\"zaps\":%zu,\"list_zap_median_ms\":%.2f,\"list_zap_p90_ms\":%.2f,\"list_zap_max_ms\":%.2f,"
+                "\"pmt_delay_ms\":%d,\"after_pids_median_ms\":%.2f,\"after_pids_p90_ms\":%.2f,"
+                "\"after_pids_max_ms\":%.2f,\"processes\":%zu}\n",
+                ms.size(), percentile(ms, 0.5), percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()),
+                pmtDelayMs, percentile(afterPids, 0.5), percentile(afterPids, 0.9),
+                *std::max_element(afterPids.begin(), afterPids.end()), system.processes.list().size());
+    return 0;
+}
+
+struct Mode {
+    bool list = false;
+    int pmtDelayMs = 300;
+};
+
+int run(int zaps, Mode mode) {
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 2;
@@ -142,7 +224,10 @@ int run(int zaps) {
     QDir().mkpath(QString::fromStdString(exe + "config/vlc"));
     testing::StandinSession standins(exe + "standins.log");
 
-    sim::Simulator simulator{sim::Options{}};
+    sim::Options options;
+    if (mode.list)
+        options.behaviour.pmtDelayMs = mode.pmtDelayMs;
+    sim::Simulator simulator{options};
     simulator.start();
     const std::string ini = exe + "config.ini";
     writeProfileString(ini, "Settings", "IP", "127.0.0.1:" + std::to_string(simulator.receiverPort()));
@@ -153,6 +238,8 @@ int run(int zaps) {
     writeProfileString(ini, "Settings", "Update Server",
                        "http://127.0.0.1:" + std::to_string(simulator.updatePort()));
     writeProfileString(ini, "Settings", "Update Key", simulator.updateKey());
+    if (mode.list)
+        writeProfileString(ini, "Settings", "Channel List", "1");
 
     Platform& system = systemPlatform();
     ScratchFolders folders(exe);
@@ -204,6 +291,9 @@ int run(int zaps) {
         return 1;
     }
     const int channels = runScript(page, QStringLiteral("String(selector().channel.options.length)")).toInt();
+    if (mode.list)
+        return listZaps(zaps, windows->channelListPanel, window, launcher, simulator, system,
+                        mode.pmtDelayMs);
 
     std::vector<double> ms;
     std::vector<double> listingMs;
@@ -260,8 +350,12 @@ int run(int zaps) {
 
 int main(int argc, char** argv) {
     const int zaps = argc > 1 ? std::atoi(argv[1]) : 50;
-    if (zaps < 1) {
-        std::fprintf(stderr, "usage: zap_bench [ZAPS]\n");
+    Mode mode;
+    mode.list = argc > 2 && std::string(argv[2]) == "list";
+    if (mode.list && argc > 3)
+        mode.pmtDelayMs = std::atoi(argv[3]);
+    if (zaps < 1 || (argc > 2 && !mode.list) || mode.pmtDelayMs < 0) {
+        std::fprintf(stderr, "usage: zap_bench [ZAPS] | zap_bench ZAPS list [PMT_DELAY_MS]\n");
         return 2;
     }
     velmora::prepareBrowserEngine();
@@ -271,5 +365,5 @@ int main(int argc, char** argv) {
     qputenv("QT_LOGGING_RULES", "js=false");
     QApplication app(argc, argv);
     velmora::ui::Dialogs::setTestMode(true);
-    return run(zaps);
+    return run(zaps, mode);
 }

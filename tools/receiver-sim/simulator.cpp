@@ -867,6 +867,11 @@ std::string Simulator::controlToken() const {
     return m->token;
 }
 
+std::chrono::steady_clock::time_point Simulator::realPidsSince() const {
+    std::lock_guard lock(m->mutex);
+    return m->zapTime + std::chrono::milliseconds(m->behaviour.pmtDelayMs);
+}
+
 std::string Simulator::readyLine() const {
     return "{\"receiver\":" + std::to_string(receiverPort()) + ",\"stream\":" + std::to_string(streamPort()) +
            ",\"movie\":" + std::to_string(moviePort()) + ",\"update\":" + std::to_string(updatePort()) +

@@ -6,6 +6,7 @@
 #include "options.h"
 #include "platform/json_text.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ public:
     std::string controlToken() const; // secret part of the control path
     // {"receiver":P,"stream":P,"movie":P,"update":P,"update_key":"...","control":"..."}
     std::string readyLine() const;
+    // When the stream of the running service first named its real PIDs in
+    // /video.m3u: the last zap, plus the PMT delay in effect now.
+    std::chrono::steady_clock::time_point realPidsSince() const;
 
 private:
     struct Impl;
