@@ -5,6 +5,7 @@
 #include "receiver/service_reference.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora {
 
@@ -109,7 +110,9 @@ ZapOutcome ChannelZap::zapTo(const std::string& reference) {
             return outcome;
         }
         const std::int64_t answered = m_clock.utcMilliseconds();
+        std::optional<std::int64_t> playsSince; // the receiver first named the channel as its current one
         while (true) {
+            int pace = timing.paceMs;
             const std::optional<std::string> current = parseCurrentService(ask(kCurrentServicePath));
             if (current == reference) {
                 const std::string address = ask("/video.m3u");
@@ -118,15 +121,19 @@ ZapOutcome ChannelZap::zapTo(const std::string& reference) {
                     outcome.streamAddress = address;
                     break;
                 }
+                if (!playsSince)
+                    playsSince = m_clock.utcMilliseconds();
+                if (m_clock.utcMilliseconds() - *playsSince < timing.pidsQuickForMs)
+                    pace = std::min(pace, timing.pidsPaceMs);
             } else if (m_clock.utcMilliseconds() - answered >= timing.refusedAfterMs) {
                 outcome.kind = ZapOutcome::Kind::NotChanged;
                 break;
             }
-            if (m_clock.utcMilliseconds() + timing.paceMs > m_deadlineMs) {
+            if (m_clock.utcMilliseconds() + pace > m_deadlineMs) {
                 outcome.kind = ZapOutcome::Kind::TimedOut;
                 break;
             }
-            if (!pause(timing.paceMs))
+            if (!pause(pace))
                 throw ZapEnded();
         }
     } catch (const ZapEnded&) {

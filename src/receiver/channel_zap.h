@@ -39,6 +39,12 @@ public:
         // that is not the new channel this long after the answer means it
         // kept its channel.
         int refusedAfterMs = 1000;
+        // Once the receiver plays the channel, its stream's PIDs come as soon
+        // as it has read the channel's PMT (a few hundred ms): the receiver
+        // is looked at this shorter pace for a while, so that the player
+        // starts soon after them, then at the usual pace again.
+        int pidsPaceMs = 50;
+        int pidsQuickForMs = 2000;
     };
 
     ChannelZap(Clock& clock, http::Client& client, ReceiverUrl url);
