@@ -89,8 +89,22 @@ void MainWindow::stepChannel(int step) {
 
 void MainWindow::onChannelZapped(const QString& reference) {
     (void)reference; // the list has marked it already
-    m_guideLine->channelChange(
-        [this] { ui::guarded([this] { changeChannel(autoRecordCheck->isChecked()); }); });
+    // Made in this window (a key, the list): the user goes on here, so the
+    // player's new window does not keep the keyboard focus. The media keys
+    // of another window and a zap on the receiver's page leave it as it was.
+    const bool fromHere = isActiveWindow();
+    m_guideLine->channelChange([this, fromHere] {
+        ui::guarded([this, fromHere] {
+            m_focusStaysHere = fromHere;
+            try {
+                changeChannel(autoRecordCheck->isChecked());
+            } catch (...) {
+                m_focusStaysHere = false;
+                throw;
+            }
+            m_focusStaysHere = false;
+        });
+    });
 }
 
 void MainWindow::setReceiverBusy(bool busy) {

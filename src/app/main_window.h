@@ -223,7 +223,11 @@ private:
     bool m_channelListShownAtStart = false;
     bool m_connected = false;        // Connect has run
     bool m_channelListsRead = false; // the lists were asked for since the last Connect
-    bool m_playerRunning = false;    // the player was started on the tuned channel and not ended since
+    // The channel change running was asked for in this window (its keys or
+    // its channel list): the player's window, when it takes the focus as it
+    // appears, gives it back.
+    bool m_focusStaysHere = false;
+    bool m_playerRunning = false; // the player was started on the tuned channel and not ended since
 };
 
 } // namespace velmora

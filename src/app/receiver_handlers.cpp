@@ -15,6 +15,7 @@
 #include "ui/status_bar.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,7 +89,12 @@ void MainWindow::showLinkEvents() {
                                               .arg(receiverAddressEdit->text(), ui::fromBytes(path),
                                                    ui::fromBytes(message).simplified());
     };
-    events.playerLaunched = [this](std::uint32_t pid) { makePlayerTheBackground(pid); };
+    events.playerLaunched = [this](std::uint32_t pid) {
+        if (videoModeCombo->currentText() == QLatin1String("Desktop"))
+            makePlayerTheBackground(pid);
+        else if (m_focusStaysHere)
+            m_platform.desktopBackground.returnFocus(pid, [](DesktopBackground::Outcome) {});
+    };
     // A recorder that ends by itself (the disk is full, the stream was cut)
     // ends the recording: REC stops, and the status bar and standard error say why.
     events.recorderEnded = [this](const std::string& recordingName, const std::string& why) {

@@ -31,6 +31,14 @@ public:
     // After a report of Done the window is kept as the background until the
     // player ends or the request is cancelled or replaced.
     virtual void start(std::uint32_t pid, Report report) = 0;
+    // Watches for the video window of the player with process id `pid`
+    // (not made the background): when the window manager gives that window
+    // the keyboard focus as it appears, the focus goes back to the window
+    // that had it when this was called (a zap made by keyboard in the
+    // program's window goes on there). A window of another program taking
+    // the focus first, or the bound passing, ends the watch. In place of a
+    // request still running; `report` as for start (Done: given back).
+    virtual void returnFocus(std::uint32_t pid, Report report) = 0;
     // Stops a request still running; no report comes after this returns.
     virtual void cancel() = 0;
 };

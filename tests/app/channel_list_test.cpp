@@ -15,6 +15,7 @@
 #include "ui/status_bar.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -401,6 +402,50 @@ TEST_F(ChannelListTest, APlayerClosedByTheUserIsStoppedForTheMediaControls) {
     fake.launcher.exits[stopped] = {ProgramExit::Kind::Signal, 15};
     ASSERT_TRUE(watched());
     EXPECT_TRUE(fake.mediaControls.published.back().playing);
+}
+
+// A zap made in the window (Enter in its list, its keys) asks the player's
+// new window to give the focus back, so that the next key comes here too.
+// A zap on the receiver's page, one while another window is active (the
+// desktop's media keys) and one in the Desktop mode (its background gives
+// the focus back itself) leave the focus as it was.
+TEST_F(ChannelListTest, ZapsMadeInTheWindowKeepTheFocusThere) {
+    using Command = MediaControls::Command;
+    writeProfileString(exe + "config.ini", "Settings", "Channel List", "1");
+    showWindow();
+    connectToSimulator();
+    const std::vector<std::uint32_t>& returns = fake.desktopBackground.focusReturns;
+    EXPECT_TRUE(returns.empty()) << "the page's zaps at Connect";
+
+    zapInList(1);
+    ASSERT_EQ(returns.size(), 1u);
+    EXPECT_EQ(returns.back(), fake.launcher.nextPid - 1) << "the new player's";
+    QTest::keyClick(mainWindow, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(returns.size(), 2u);
+    EXPECT_EQ(returns.back(), fake.launcher.nextPid - 1);
+
+    const std::size_t launches = vlcLaunches();
+    Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+        ->documentComplete(QStringLiteral("http://box/body"));
+    EXPECT_TRUE(waitFor([&] { return vlcLaunches() == launches + 1; }));
+    EXPECT_EQ(returns.size(), 2u);
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    fake.mediaControls.command(Command::Next);
+    EXPECT_TRUE(waitFor([&] { return vlcLaunches() == launches + 2; }));
+    EXPECT_EQ(returns.size(), 2u);
+    elsewhere.hide();
+
+    showWindow();
+    child<QComboBox>(*mainWindow, "videoModeCombo")->setEditText(QStringLiteral("Desktop"));
+    zapInList(3);
+    EXPECT_EQ(vlcLaunches(), launches + 3);
+    EXPECT_EQ(returns.size(), 2u);
+    EXPECT_EQ(fake.desktopBackground.started.back(), fake.launcher.nextPid - 1);
 }
 
 // Without a place for the controls (no session bus) the program runs as before.

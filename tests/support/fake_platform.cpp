@@ -85,6 +85,15 @@ void FakeDesktopBackground::start(std::uint32_t pid, Report report) {
         m_pending = std::move(report);
 }
 
+void FakeDesktopBackground::returnFocus(std::uint32_t pid, Report report) {
+    focusReturns.push_back(pid);
+    m_pending = nullptr;
+    if (answer)
+        report(*answer);
+    else
+        m_pending = std::move(report);
+}
+
 void FakeDesktopBackground::cancel() {
     ++cancels;
     m_pending = nullptr;

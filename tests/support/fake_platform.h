@@ -123,10 +123,12 @@ private:
 
 class FakeDesktopBackground : public DesktopBackground {
 public:
-    std::vector<std::uint32_t> started; // process ids, in order
+    std::vector<std::uint32_t> started;      // process ids, in order
+    std::vector<std::uint32_t> focusReturns; // process ids of returnFocus, in order
     int cancels = 0;
     std::optional<Outcome> answer;
     void start(std::uint32_t pid, Report report) override;
+    void returnFocus(std::uint32_t pid, Report report) override;
     void cancel() override;
     // Answers the request still running; false when there is none.
     bool finish(Outcome outcome);

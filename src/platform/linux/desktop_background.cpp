@@ -406,6 +406,54 @@ void makeBackground(std::uint32_t pid, X11DesktopBackground::Bounds bounds, int 
     }
 }
 
+// The whole focus request: reports once, unless cancelled first.
+void returnFocusFromPlayer(std::uint32_t pid, int focusMs, int cancel,
+                           const DesktopBackground::Report& report) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0')
+        return report(Outcome::NoSession);
+    Connection connection;
+    Display* d = connection.display();
+    if (d == nullptr)
+        return report(Outcome::NoSession);
+    const Window root = DefaultRootWindow(d);
+    const Atoms atoms(d);
+    if (!hasEwmhWindowManager(d, root, atoms))
+        return report(Outcome::NoWindowManager);
+    if (pid == 0)
+        return report(Outcome::PlayerEnded);
+    const bool byOwner = hasClientIds(d);
+    XSelectInput(d, root, PropertyChangeMask);
+    // The window the focus goes back to: the one that has it now.
+    const Window before = activeWindow(d, root, atoms);
+    if (before == None)
+        return report(Outcome::Ignored);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(focusMs);
+    for (;;) {
+        const Window active = activeWindow(d, root, atoms);
+        // None between two focused windows says nothing yet.
+        if (active != None && active != before) {
+            const bool player =
+                byOwner ? ownerOf(d, active) == static_cast<pid_t>(pid) : isPlayerClass(d, active);
+            // Another program's window: the user went there; it keeps the focus.
+            if (!player)
+                return report(Outcome::Ignored);
+            // Asked as a pager would, which window managers do not hold back.
+            sendClientMessage(d, root, before, atoms.activeWindow,
+                              {2, CurrentTime, static_cast<long>(active)});
+            XFlush(d);
+            return report(Outcome::Done);
+        }
+        if (processEnded(pid))
+            return report(Outcome::PlayerEnded);
+        const Wait wait = waitForNews(d, cancel, deadline);
+        if (wait == Wait::Cancelled)
+            return;
+        if (wait == Wait::TimedOut)
+            return report(Outcome::NoWindow);
+    }
+}
+
 } // namespace
 
 X11DesktopBackground::X11DesktopBackground()
@@ -423,6 +471,14 @@ void X11DesktopBackground::start(std::uint32_t pid, Report report) {
     m_cancel = ::eventfd(0, EFD_CLOEXEC);
     m_worker = std::thread([pid, bounds = m_bounds, cancel = m_cancel, report = std::move(report)] {
         makeBackground(pid, bounds, cancel, report);
+    });
+}
+
+void X11DesktopBackground::returnFocus(std::uint32_t pid, Report report) {
+    cancel();
+    m_cancel = ::eventfd(0, EFD_CLOEXEC);
+    m_worker = std::thread([pid, focusMs = m_bounds.focusMs, cancel = m_cancel, report = std::move(report)] {
+        returnFocusFromPlayer(pid, focusMs, cancel, report);
     });
 }
 

@@ -138,6 +138,7 @@ public:
     struct Bounds {
         int windowMs = 30000; // for the player's window to appear
         int confirmMs = 5000; // for the window manager to do what it was asked
+        int focusMs = 10000;  // for the player's window to take the focus it returns
     };
     X11DesktopBackground();
     explicit X11DesktopBackground(Bounds bounds);
@@ -146,6 +147,7 @@ public:
     X11DesktopBackground& operator=(const X11DesktopBackground&) = delete;
     // Both from one thread.
     void start(std::uint32_t pid, Report report) override;
+    void returnFocus(std::uint32_t pid, Report report) override;
     void cancel() override;
 
 private:

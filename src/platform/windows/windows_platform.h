@@ -77,6 +77,8 @@ private:
 class WindowsDesktopBackground : public DesktopBackground {
 public:
     void start(std::uint32_t pid, Report report) override;
+    // Not done here: nothing is watched.
+    void returnFocus(std::uint32_t, Report report) override { report(Outcome::Ignored); }
     void cancel() override {}
 };
 

@@ -336,6 +336,58 @@ TEST(DesktopBackground, ThePlayersWindowIsTakenByItsOwnerTheMomentItAppearsAndBe
     EXPECT_EQ(reports.all().size(), 1u) << "one report";
 }
 
+// A zap made by keyboard in the program's window: the player's new window,
+// which the window manager focuses as it appears, gives the focus back to
+// the window that had it, and stays an ordinary window. A window of another
+// program that takes the focus first keeps it; so does the last window when
+// the player shows none in time.
+TEST(DesktopBackground, ThePlayersNewWindowGivesTheFocusBackToTheWindowThatHadIt) {
+    XSession session(true);
+    REQUIRE_SESSION(session);
+    Display* d = session.display();
+    const auto active = [&] {
+        const auto list = property32(d, session.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return list.size() == 1 ? Window(list[0]) : Window(None);
+    };
+    session.startWindow("velmora", "program");
+    const Window program = session.windowTitled("program");
+    ASSERT_NE(program, None);
+    ASSERT_TRUE(pollUntil([&] { return active() == program; }, kPollLimit, kPollStep));
+    {
+        X11DesktopBackground background;
+        Reports reports;
+        background.returnFocus(static_cast<std::uint32_t>(session.startWindow("vlc", "player", 300)),
+                               reports.receiver());
+        EXPECT_EQ(reports.waitForOne(), Outcome::Done);
+        const Window player = session.windowTitled("player");
+        ASSERT_NE(player, None);
+        EXPECT_TRUE(pollUntil([&] { return active() == program; }, kPollLimit, kPollStep));
+        EXPECT_EQ(session.stateOf(player), std::vector<std::string>{});
+    }
+    {
+        X11DesktopBackground background;
+        Reports reports;
+        background.returnFocus(static_cast<std::uint32_t>(session.startWindow("vlc", "late player", 3000)),
+                               reports.receiver());
+        session.startWindow("editor", "editor");
+        EXPECT_EQ(reports.waitForOne(), Outcome::Ignored);
+        const Window editor = session.windowTitled("editor");
+        ASSERT_NE(editor, None);
+        EXPECT_TRUE(pollUntil([&] { return active() == editor; }, kPollLimit, kPollStep));
+        // The late player's window comes: the focus is not taken from the editor.
+        ASSERT_NE(session.windowTitled("late player"), None);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_NE(active(), program);
+        EXPECT_EQ(reports.all().size(), 1u) << "one report";
+    }
+    {
+        X11DesktopBackground background(X11DesktopBackground::Bounds{30000, 5000, 1500});
+        Reports reports;
+        background.returnFocus(static_cast<std::uint32_t>(session.startWindowless()), reports.receiver());
+        EXPECT_EQ(reports.waitForOne(), Outcome::NoWindow);
+    }
+}
+
 // VLC takes "below" away when it opens its video output, which may be after
 // the window manager has done what it was asked: it is asked again.
 TEST(DesktopBackground, AStateThePlayerTakesAwayIsAskedForAgain) {
