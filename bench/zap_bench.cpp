@@ -17,6 +17,13 @@
 //     Prints {"zaps":N,"list_zap_median_ms":x,"list_zap_p90_ms":y,
 //     "after_pids_median_ms":..,"after_pids_p90_ms":..,...}.
 //
+//   zap_bench ZAPS picture FIRST_PICTURE
+//     With the real player on PATH: ZAPS zaps on the receiver's page, then
+//     ZAPS from the channel list, each from the zap (the channel picked, or
+//     Enter) to the player's first picture in its window, which the program
+//     FIRST_PICTURE (bench/first_picture) sees. Prints
+//     {"runs":ZAPS,"page_ms":[..],"list_ms":[..]}.
+//
 // Zaps are real, against the receiver simulator on loopback, with the windows
 // on the system's platform services and the stand-in player and recorder
 // first on PATH. Everything the program writes goes to a scratch exe folder.
@@ -36,6 +43,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -46,6 +54,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +92,7 @@ public:
         const int pid = m_system.launch(program, parameters, workingFolder);
         if (program == "vlc") {
             playerStarts.push_back(Clock::now());
+            playerPids.push_back(pid);
             launchMs.push_back(
                 std::chrono::duration<double, std::milli>(playerStarts.back() - start).count());
         }
@@ -96,6 +106,7 @@ public:
     std::optional<ProgramExit> programExit(int pid) const override { return m_system.programExit(pid); }
 
     std::vector<Clock::time_point> playerStarts;
+    std::vector<int> playerPids;
     std::vector<double> launchMs; // how long each player launch took
 
 private:
@@ -210,9 +221,94 @@ int listZaps(int zaps, ChannelListPanel& panel, MainWindow& window, TimedLaunche
     return 0;
 }
 
+// The first picture of the player `pid` on the steady clock, from
+// bench/first_picture; nothing when none came.
+std::optional<Clock::time_point> firstPicture(const QString& tool, int pid) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(tool, {QStringLiteral("--pid"), QString::number(pid), QStringLiteral("20000")});
+    if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, 30000))
+        return std::nullopt;
+    const QByteArray out = process.readAllStandardOutput();
+    const int at = out.indexOf("\"first_picture_ns\":");
+    if (process.exitCode() != 0 || at < 0)
+        return std::nullopt;
+    const long long ns = out.mid(at + 19).split(',').front().toLongLong();
+    return Clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+// Zaps with the real player: from the zap (the channel picked in the
+// receiver's page, or Enter in the channel list) to its first picture.
+int pictureZaps(int zaps, const QString& tool, ChannelListPanel& panel, MainWindow& window,
+                QWebEnginePage& page, int channels, TimedLauncher& launcher) {
+    auto* table = child<QTreeWidget>(panel, "channelTable");
+    if (!waitFor([&] { return panel.loaded() && table->topLevelItemCount() > 1; }, 30000)) {
+        std::fprintf(stderr, "zap_bench: the channel list did not load\n");
+        return 1;
+    }
+    std::vector<double> pageMs;
+    std::vector<double> listMs;
+    for (int zap = 1; zap <= 2 * zaps; ++zap) {
+        const bool fromList = zap > zaps;
+        const std::size_t starts = launcher.playerStarts.size();
+        QString label;
+        auto start = Clock::now();
+        if (fromList) {
+            QTreeWidgetItem* item = table->topLevelItem(zap % table->topLevelItemCount());
+            if (item == table->currentItem())
+                item = table->topLevelItem((zap + 1) % table->topLevelItemCount());
+            table->setCurrentItem(item);
+            table->setFocus();
+            label = QStringLiteral("  ") + item->text(0);
+            start = Clock::now();
+            pressEnter(*table);
+        } else {
+            start = Clock::now();
+            label = QStringLiteral("  ") +
+                    runScript(page, QStringLiteral("selector().channel.selectedIndex = %1; channelChange(); "
+                                                   "channels[curBouquet][%1]")
+                                        .arg(zap % channels));
+        }
+        if (!waitFor(
+                [&] {
+                    return launcher.playerStarts.size() > starts &&
+                           ui::fromBytes(child<ui::EffectLabel>(window, "channelLabel")->bytes()) == label;
+                },
+                30000)) {
+            std::fprintf(stderr, "zap_bench: zap %d to %s did not complete\n", zap, qPrintable(label));
+            return 1;
+        }
+        // The page's zap may complete more than one document, each a channel
+        // change that starts the player again: the picture is the last one's.
+        std::optional<Clock::time_point> picture;
+        for (int pid = 0; !picture && pid != launcher.playerPids.back();) {
+            pid = launcher.playerPids.back();
+            picture = firstPicture(tool, pid);
+            QCoreApplication::processEvents();
+        }
+        if (!picture) {
+            std::fprintf(stderr, "zap_bench: the player of zap %d showed no picture\n", zap);
+            return 1;
+        }
+        (fromList ? listMs : pageMs).push_back(msBetween(start, *picture));
+        // The picture plays a while, as when the user looks at it.
+        waitFor([] { return false; }, 1000);
+    }
+    window.close();
+    std::printf("{\"runs\":%d,\"page_ms\":[", zaps);
+    for (std::size_t i = 0; i < pageMs.size(); ++i)
+        std::printf("%s%.1f", i ? "," : "", pageMs[i]);
+    std::printf("],\"list_ms\":[");
+    for (std::size_t i = 0; i < listMs.size(); ++i)
+        std::printf("%s%.1f", i ? "," : "", listMs[i]);
+    std::printf("]}\n");
+    return 0;
+}
+
 struct Mode {
     bool list = false;
     int pmtDelayMs = 300;
+    QString pictureTool; // not empty: zaps to the first picture with it
 };
 
 int run(int zaps, Mode mode) {
@@ -222,7 +318,11 @@ int run(int zaps, Mode mode) {
     const std::string exe = scratch.path().toStdString() + "/";
     QDir().mkpath(QString::fromStdString(exe + "tmp"));
     QDir().mkpath(QString::fromStdString(exe + "config/vlc"));
-    testing::StandinSession standins(exe + "standins.log");
+    // The stand-in player and recorder first on PATH, but for the picture,
+    // which needs the real player.
+    std::optional<testing::StandinSession> standins;
+    if (mode.pictureTool.isEmpty())
+        standins.emplace(exe + "standins.log");
 
     sim::Options options;
     if (mode.list)
@@ -238,7 +338,7 @@ int run(int zaps, Mode mode) {
     writeProfileString(ini, "Settings", "Update Server",
                        "http://127.0.0.1:" + std::to_string(simulator.updatePort()));
     writeProfileString(ini, "Settings", "Update Key", simulator.updateKey());
-    if (mode.list)
+    if (mode.list || !mode.pictureTool.isEmpty())
         writeProfileString(ini, "Settings", "Channel List", "1");
 
     Platform& system = systemPlatform();
@@ -291,6 +391,9 @@ int run(int zaps, Mode mode) {
         return 1;
     }
     const int channels = runScript(page, QStringLiteral("String(selector().channel.options.length)")).toInt();
+    if (!mode.pictureTool.isEmpty())
+        return pictureZaps(zaps, mode.pictureTool, windows->channelListPanel, window, page, channels,
+                           launcher);
     if (mode.list)
         return listZaps(zaps, windows->channelListPanel, window, launcher, simulator, system,
                         mode.pmtDelayMs);
@@ -351,11 +454,15 @@ int run(int zaps, Mode mode) {
 int main(int argc, char** argv) {
     const int zaps = argc > 1 ? std::atoi(argv[1]) : 50;
     Mode mode;
-    mode.list = argc > 2 && std::string(argv[2]) == "list";
+    const std::string kind = argc > 2 ? argv[2] : "";
+    mode.list = kind == "list";
     if (mode.list && argc > 3)
         mode.pmtDelayMs = std::atoi(argv[3]);
-    if (zaps < 1 || (argc > 2 && !mode.list) || mode.pmtDelayMs < 0) {
-        std::fprintf(stderr, "usage: zap_bench [ZAPS] | zap_bench ZAPS list [PMT_DELAY_MS]\n");
+    if (kind == "picture" && argc > 3)
+        mode.pictureTool = QString::fromLocal8Bit(argv[3]);
+    if (zaps < 1 || (argc > 2 && !mode.list && mode.pictureTool.isEmpty()) || mode.pmtDelayMs < 0) {
+        std::fprintf(stderr, "usage: zap_bench [ZAPS] | zap_bench ZAPS list [PMT_DELAY_MS] | "
+                             "zap_bench ZAPS picture FIRST_PICTURE\n");
         return 2;
     }
     velmora::prepareBrowserEngine();
