@@ -8,6 +8,7 @@
 #include "http/client.h"
 #include "platform/platform.h"
 #include "playback/recording_relay.h"
+#include "settings/program_settings.h"
 
 #include <cstdint>
 #include <exception>
@@ -19,7 +20,6 @@
 namespace velmora {
 
 // Record modes, as the settings offer them.
-enum class RecordMode { RecordAndPlay = 0, SilentRecord = 1 };
 
 // "http://root:" + password + "@" + address + path: user "root" always; the
 // address goes in exactly as typed, the password untrimmed with every byte
@@ -65,7 +65,7 @@ public:
         std::function<bool()> recordingArmed;
         // Asked before the launches: the record mode chosen in the settings
         // (-1 when none).
-        std::function<int()> recordMode;
+        std::function<RecordMode()> recordMode;
         // The recorder (and its player) were launched.
         std::function<void()> recordingLaunched;
         // The recorder ended by itself (not stopped by the program): the
