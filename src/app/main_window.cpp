@@ -12,6 +12,7 @@
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 #include "ui/status_bar.h"
+#include "ui/window_placement.h"
 #include "update/module_installer_window.h"
 
 #include <QApplication>
@@ -478,8 +479,7 @@ void MainWindow::buildControls() {
     }
 
     // Centred on the desktop.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centerOnDesktop(*this);
 }
 
 void MainWindow::attachWindows(const Windows& windows) {

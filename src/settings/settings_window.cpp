@@ -6,6 +6,7 @@
 #include "settings/settings_saving.h"
 #include "ui/dialogs.h"
 #include "ui/radio_group.h"
+#include "ui/window_placement.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -119,10 +120,7 @@ void SettingsWindow::done(int result) {
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    ui::centerOnDesktop(*this);
     QDialog::showEvent(event);
     if (!event->spontaneous()) { // a window coming back from the task bar is not shown anew
         showModes();
