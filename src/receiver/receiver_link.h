@@ -19,8 +19,6 @@
 
 namespace velmora {
 
-// Record modes, as the settings offer them.
-
 // "http://root:" + password + "@" + address + path: user "root" always; the
 // address goes in exactly as typed, the password untrimmed with every byte
 // that a URL's user part cannot hold as "%XX" (letters and digits unchanged),
@@ -63,8 +61,7 @@ public:
         std::function<void()> recordingRequested;
         // Asked once the stream address has come: is recording still wanted?
         std::function<bool()> recordingArmed;
-        // Asked before the launches: the record mode chosen in the settings
-        // (-1 when none).
+        // Asked before the launches: the record mode chosen in the settings.
         std::function<RecordMode()> recordMode;
         // The recorder (and its player) were launched.
         std::function<void()> recordingLaunched;
