@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 #include "ui/scroll_text.h"
+#include "ui/window_placement.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -95,10 +96,7 @@ void AboutWindow::showVersionAndCredits() {
 }
 
 void AboutWindow::showEvent(QShowEvent* event) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    ui::centerOnDesktop(*this);
     QDialog::showEvent(event);
     ui::guarded([this] { showVersionAndCredits(); });
 }

@@ -41,7 +41,7 @@ void MainWindow::attachChannelList(ChannelListPanel& panel) {
 void MainWindow::setChannelListShown(bool shown) {
     if (!m_channelList)
         return;
-    m_channelListShown = shown;
+    m_settings.channelListShown = shown;
     channelListButton->setChecked(shown);
     setFixedSize(shown ? kWindowWidth + kChannelListWidth : kWindowWidth, kWindowHeight);
     m_channelList->setVisible(shown);
@@ -50,7 +50,7 @@ void MainWindow::setChannelListShown(bool shown) {
 }
 
 void MainWindow::toggleChannelList() {
-    setChannelListShown(!m_channelListShown);
+    setChannelListShown(!m_settings.channelListShown);
 }
 
 void MainWindow::readChannelLists() {

@@ -38,7 +38,7 @@ QString reasonFor(DesktopBackground::Outcome outcome) {
 } // namespace
 
 void MainWindow::makePlayerTheBackground(std::uint32_t playerPid) {
-    if (videoModeCombo->currentText() != QLatin1String("Desktop"))
+    if (m_settings.videoMode() != VideoMode::Desktop)
         return;
     // The report comes from the service's own thread; the window takes it in
     // its own (and never once it is gone: it cancels the request first).

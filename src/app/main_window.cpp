@@ -12,6 +12,7 @@
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 #include "ui/status_bar.h"
+#include "ui/window_placement.h"
 #include "update/module_installer_window.h"
 
 #include <QApplication>
@@ -170,7 +171,7 @@ const std::string& MainWindow::channelName() const {
 }
 
 QString MainWindow::receiverPassword() const {
-    return receiverPasswordEdit->text();
+    return ui::fromBytes(m_settings.receiverPassword);
 }
 
 MainWindow::MainWindow(Platform& platform, QWidget* parent)
@@ -408,13 +409,16 @@ void MainWindow::buildControls() {
     for (const auto& [object, name] : names)
         object->setObjectName(QString::fromLatin1(name));
 
-    // The receiver link builds its addresses from the edits' current texts.
-    const auto receiverChanged = [this] {
-        m_link.setReceiver(ui::toBytes(receiverAddressEdit->text()),
-                           ui::toBytes(receiverPasswordEdit->text()));
-    };
-    connect(receiverAddressEdit, &QLineEdit::textChanged, this, receiverChanged);
-    connect(receiverPasswordEdit, &QLineEdit::textChanged, this, receiverChanged);
+    // The edits write the receiver's address and password into the settings;
+    // the receiver link builds its addresses from them.
+    connect(receiverAddressEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_settings.receiverAddress = ui::toBytes(text);
+        m_link.setReceiver(m_settings.receiverAddress, m_settings.receiverPassword);
+    });
+    connect(receiverPasswordEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_settings.receiverPassword = ui::toBytes(text);
+        m_link.setReceiver(m_settings.receiverAddress, m_settings.receiverPassword);
+    });
 
     // Handlers, each entered through the guard.
     connect(connectButton, &QPushButton::clicked, this,
@@ -430,6 +434,10 @@ void MainWindow::buildControls() {
     // Runs after every change of the box, by the user or by the program.
     connect(autoRecordCheck, &QCheckBox::toggled, this,
             [this] { ui::guarded([this] { onAutoRecordToggled(); }); });
+    // The selector's text is the video mode of the settings (filling it from
+    // the settings changes nothing). Connected first: a restart below saves it.
+    connect(videoModeCombo, &QComboBox::editTextChanged, this,
+            [this](const QString& text) { m_settings.videoModeText = ui::toBytes(text); });
     // Only the user's changes: choosing the other mode or typing into the
     // field. Filling the selector from the settings runs nothing.
     connect(videoModeCombo, &QComboBox::activated, this,
@@ -471,8 +479,7 @@ void MainWindow::buildControls() {
     }
 
     // Centred on the desktop.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centerOnDesktop(*this);
 }
 
 void MainWindow::attachWindows(const Windows& windows) {
@@ -548,13 +555,12 @@ void MainWindow::openAbout() {
 
 void MainWindow::openHomePage() {
     // The home page lives on the update server; without one there is nothing to open.
-    std::string base = updateServer(m_exeFolder);
+    // Read when used, as the update windows do: an edited file counts at once.
+    const std::string base = readUpdateServer(m_exeFolder);
     // Only a web address is handed to the desktop: the setting must not be
     // able to open a local file or start a program.
     if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0)
         return;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
     m_platform.launcher.shellOpen(base + kHomePagePath);
 }
 
@@ -576,7 +582,7 @@ void MainWindow::handleFunctionKey(Qt::Key key) {
 void MainWindow::supplyReceiverCredentials(http::Client& sender, bool& handled) {
     sender.request.basicAuthentication = true;
     sender.request.username = "root";
-    sender.request.password = ui::toBytes(receiverPasswordEdit->text());
+    sender.request.password = m_settings.receiverPassword;
     (void)handled; // left false: the request is not tried again
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "http/anti_freeze.h"
 #include "http/client.h"
 #include "platform/platform.h"
 #include "receiver/receiver_link.h"
+#include "settings/program_settings.h"
 
 #include <QString>
 #include <QWidget>
@@ -63,7 +65,7 @@ public:
     void attachWindows(const Windows& windows);
     // The channel list beside the channel view, shown on demand.
     void attachChannelList(ChannelListPanel& panel);
-    bool channelListShown() const { return m_channelListShown; }
+    bool channelListShown() const { return m_settings.channelListShown; }
     const Windows& windows() const { return m_windows; }
     Platform& platform() { return m_platform; }
 
@@ -71,6 +73,8 @@ public:
     std::string receiverUrl(const std::string& path) const { return m_link.url(path); }
     // Folders looked up at creation; each ends with '/' except the program files folder.
     const std::string& exeFolder() const { return m_exeFolder; }
+    // The program's settings, as the user has them now.
+    ProgramSettings& settings() { return m_settings; }
     const std::string& programFilesFolder() const { return m_programFilesFolder; }
     const std::string& tempFolder() const { return m_tempFolder; }
     const std::string& playerProfileFolder() const { return m_playerProfileFolder; }
@@ -126,7 +130,11 @@ public:
     // Routines called by the handlers.
     void detectPlayer();
     void playCurrentChannel();
+    // Reads config.ini into the settings and shows them.
     void loadSettings();
+    void showSettings();
+    // Shows a video mode text in the selector without it counting as a choice.
+    void showVideoMode(const QString& text);
     void writePlayerProfile();
     void applyPlayerLibraryGate();
     // In the Desktop video mode, has the started player's window made the
@@ -199,6 +207,7 @@ private:
     std::unique_ptr<http::AntiFreeze> m_antiFreeze;
 
     Platform& m_platform;
+    ProgramSettings m_settings;
     ReceiverLink m_link;
     Windows m_windows;
     // What is on the tuned channel, for status bar panel 0.
@@ -218,9 +227,7 @@ private:
     QString m_noticeToolTip;
     bool m_passwordRefused = false; // the receiver's last answer refused the password
     ChannelListPanel* m_channelList = nullptr;
-    bool m_channelListShown = false;
     // "Channel List" as config.ini gave it at start: written back only when changed.
-    bool m_channelListShownAtStart = false;
     bool m_connected = false;        // Connect has run
     bool m_channelListsRead = false; // the lists were asked for since the last Connect
     // The channel change running was asked for in this window (its keys or

@@ -11,7 +11,7 @@ ProgramWindows::ProgramWindows(Platform& platform)
           platform, [this] { return mainWindow.channelName(); }, &mainWindow)
     , authorizationWindow(
           platform, [this] { return mainWindow.receiverPassword(); }, parentalLockWindow, &mainWindow)
-    , settingsWindow(platform, &mainWindow)
+    , settingsWindow(platform, mainWindow.settings(), &mainWindow)
     , programUpdateWindow(platform, &mainWindow)
     , aboutWindow([this] { return mainWindow.programVersion(); }, &mainWindow)
     , channelListPanel(

@@ -72,9 +72,7 @@ void MainWindow::showLinkEvents() {
         recordingLabel->setBlinking(true);
     };
     events.recordingArmed = [this] { return autoRecordCheck->isChecked(); };
-    events.recordMode = [this] {
-        return m_windows.settingsWindow ? m_windows.settingsWindow->recordMode() : -1;
-    };
+    events.recordMode = [this] { return m_settings.recordMode; };
     events.recordingLaunched = [] { QCoreApplication::processEvents(); };
     // What the windows do not show goes to standard error; never the password.
     events.programNotStarted = [this](const char* role, const char* program) {
@@ -145,11 +143,11 @@ void MainWindow::connectToReceiver() {
     } catch (const std::exception&) {
         ui::Dialogs::message(QString::fromLatin1(kConnectFailed));
     }
-    if (receiverAddressEdit->text().isEmpty())
+    if (m_settings.receiverAddress.empty())
         connectButton->setEnabled(false);
     else
         QCoreApplication::processEvents();
-    if (receiverPasswordEdit->text().isEmpty())
+    if (m_settings.receiverPassword.empty())
         connectButton->setEnabled(false);
     else
         QCoreApplication::processEvents();
@@ -162,7 +160,7 @@ void MainWindow::connectToReceiver() {
     // one request at a time); a hidden list reads them when it is first needed.
     m_connected = true;
     m_channelListsRead = false;
-    if (m_channelListShown)
+    if (m_settings.channelListShown)
         readChannelLists();
     if (m_link.closing())
         return;

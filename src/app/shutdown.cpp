@@ -8,6 +8,7 @@
 #include "receiver/channel_list_panel.h"
 #include "receiver/guide_line.h"
 #include "settings/settings_file.h"
+#include "settings/settings_saving.h"
 #include "ui/dialogs.h"
 #include "update/module_installer_window.h"
 #include "update/program_update_window.h"
@@ -46,16 +47,7 @@ void MainWindow::shutDown() {
     // A refused write is reported, and the program still ends: the user must
     // always be able to close it.
     try {
-        writeSetting(m_exeFolder, "IP", ui::toBytes(receiverAddressEdit->text()));
-        writeSetting(m_exeFolder, "Pass", ui::toBytes(receiverPasswordEdit->text()));
-        const QString mode = videoModeCombo->currentText();
-        if (mode == QLatin1String("Normal"))
-            writeSetting(m_exeFolder, "VidMode", "Normal");
-        if (mode == QLatin1String("Desktop"))
-            writeSetting(m_exeFolder, "VidMode", "Desktop");
-        // Written only once changed: an existing file keeps its look.
-        if (m_channelListShown != m_channelListShownAtStart)
-            writeSetting(m_exeFolder, "Channel List", m_channelListShown ? "1" : "0");
+        saveSettings([this] { writeSessionSettings(settingsPath(m_exeFolder), m_settings); });
     } catch (const std::exception& e) {
         ui::Dialogs::error(QString::fromLocal8Bit(e.what()));
     }
@@ -72,8 +64,8 @@ void MainWindow::shutDown() {
 void MainWindow::chooseVideoMode(int index) {
     // Picking the mode the program already runs in changes nothing.
     if (videoModeCombo->itemText(index) == m_videoModeAtStart) {
-        const QSignalBlocker quiet(videoModeCombo);
-        videoModeCombo->setEditText(m_videoModeAtStart);
+        showVideoMode(m_videoModeAtStart);
+        m_settings.videoModeText = ui::toBytes(m_videoModeAtStart);
         return;
     }
     restartForVideoMode();

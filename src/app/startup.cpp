@@ -19,8 +19,12 @@
 #include "update/update_check.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -90,22 +94,42 @@ void MainWindow::detectPlayer() {
 }
 
 void MainWindow::loadSettings() {
-    // "Channel List" 1 shows the channel list; missing or anything else hides it.
-    m_channelListShownAtStart = readSetting(m_exeFolder, "Channel List") == "1";
-    setChannelListShown(m_channelListShownAtStart);
-    SettingsWindow& settingsWindow = *m_windows.settingsWindow;
-    velmora::loadSettings(
-        settingsPath(m_exeFolder), *receiverAddressEdit, *receiverPasswordEdit, *videoModeCombo,
-        [&](int index) { settingsWindow.setRecordMode(index); },
-        [&](int index) { settingsWindow.setConnectMode(index); });
+    {
+        // What was read before a setting that is not valid is shown all the same.
+        const auto show = qScopeGuard([this] { showSettings(); });
+        readSettings(settingsPath(m_exeFolder), m_settings);
+    }
+    QCoreApplication::processEvents();
     m_videoModeAtStart = videoModeCombo->currentText();
+}
+
+void MainWindow::showSettings() {
+    setChannelListShown(m_settings.channelListShown);
+    receiverAddressEdit->setText(ui::fromBytes(m_settings.receiverAddress));
+    receiverPasswordEdit->setText(ui::fromBytes(m_settings.receiverPassword));
+    showVideoMode(ui::fromBytes(m_settings.videoModeText));
+    if (m_windows.settingsWindow)
+        m_windows.settingsWindow->showModes();
+}
+
+void MainWindow::showVideoMode(const QString& text) {
+    // Loading is not a choice of the user: the change that restarts the
+    // program must not fire.
+    // The selected item follows the text, so that the list and the keys move
+    // from the mode shown; a text that is no item is shown as it is.
+    const QSignalBlocker quiet(videoModeCombo);
+    const int item = videoModeCombo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item >= 0 || !videoModeCombo->isEditable())
+        videoModeCombo->setCurrentIndex(item);
+    if (videoModeCombo->isEditable())
+        videoModeCombo->setEditText(text);
 }
 
 void MainWindow::writePlayerProfile() {
     // Only "Normal" and "Desktop", exactly, have a profile; any other text writes none.
     std::string keptCopy;
-    playback::writePlayerProfile(m_platform.files, m_playerProfileFolder,
-                                 ui::toBytes(videoModeCombo->currentText()), &keptCopy);
+    playback::writePlayerProfile(m_platform.files, m_playerProfileFolder, m_settings.videoModeText,
+                                 &keptCopy);
     if (!keptCopy.empty())
         qCWarning(lcVelmora).noquote()
             << QStringLiteral("The player profile %1 was not the program's: a copy of it is kept in %2")
@@ -129,7 +153,7 @@ void MainWindow::applyPlayerLibraryGate() {
 
 void MainWindow::finishStartUp() {
     idleView->load(QUrl::fromLocalFile(local(m_exeFolder + "main.htm")));
-    const bool autoConnect = m_windows.settingsWindow->connectMode() == 1;
+    const bool autoConnect = m_settings.connectMode == ConnectMode::Automatic;
     if (autoConnect)
         connectToReceiver();
     if (autoConnect)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "http/client.h"
+#include "http/destination.h"
+#include "http/error.h"
 #include "http/reader.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "http/answer.h"
 #include "http/cookies.h"
+#include "http/memory_destination.h"
 #include "http/reader.h"
 #include "http/socket.h"
 #include "http/url.h"

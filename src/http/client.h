@@ -1,12 +1,12 @@
 #pragma once
 
-// Contract of the HTTP client used by the windows. The HTTP work may refine the
-// internals but keeps these names and meanings.
+// The HTTP client used by the windows and the receiver link.
 
-#include "platform/failure.h"
-#include "platform/output_file.h"
+#include "http/authentication.h"
+#include "http/destination.h"
+#include "http/error.h"
+#include "http/request_settings.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,127 +15,6 @@
 namespace velmora::http {
 
 enum class WorkMode { Read, Write };
-
-// A failed request. For an answer that is not a success (protocol error) the
-// message is the status line and status/body carry the answer.
-class Error : public Failure {
-public:
-    Error(const std::string& message, int status = 0, std::string body = {}, bool protocol = false)
-        : Failure(message)
-        , m_status(status)
-        , m_body(std::move(body))
-        , m_protocol(protocol) {}
-    int status() const { return m_status; }
-    const std::string& body() const { return m_body; }
-    bool isProtocolError() const { return m_protocol; }
-
-private:
-    int m_status;
-    std::string m_body;
-    bool m_protocol;
-};
-
-// Where a body goes: memory, a file, ... Written from its current position on;
-// after the body it is cut right after it.
-class Destination {
-public:
-    virtual ~Destination() = default;
-    virtual std::int64_t position() const = 0;
-    virtual void seek(std::int64_t position) = 0;
-    virtual void write(const char* data, std::size_t size) = 0;
-    // Make room for `size` more bytes (a hint).
-    virtual void reserve(std::int64_t size) { (void)size; }
-    // Cut the destination at the current position.
-    virtual void truncate() = 0;
-};
-
-class MemoryDestination : public Destination {
-public:
-    std::int64_t position() const override;
-    void seek(std::int64_t position) override;
-    void write(const char* data, std::size_t size) override;
-    void reserve(std::int64_t size) override;
-    void truncate() override;
-    const std::string& bytes() const { return m_bytes; }
-    std::string& bytes() { return m_bytes; }
-
-private:
-    std::string m_bytes;
-    std::size_t m_pos = 0;
-};
-
-// Writes to a file, replacing it. Throws IoFailure when it cannot be created.
-class FileDestination : public Destination {
-public:
-    explicit FileDestination(const std::string& path);
-    ~FileDestination() override;
-    std::int64_t position() const override;
-    void seek(std::int64_t position) override;
-    void write(const char* data, std::size_t size) override;
-    void truncate() override;
-
-private:
-    OutputFile m_file;
-    std::int64_t m_pos = 0;
-};
-
-class Client;
-
-// Keeps the windows alive while a request waits: `process` dispatches every
-// pending window message. One anti-freeze is in effect per process: the last
-// one created, until it is destroyed.
-class AntiFreeze {
-public:
-    explicit AntiFreeze(std::function<void()> process);
-    ~AntiFreeze();
-    AntiFreeze(const AntiFreeze&) = delete;
-    AntiFreeze& operator=(const AntiFreeze&) = delete;
-    bool active = true;
-    int idleTimeOutMs = 250;
-    void process() const;
-    static AntiFreeze* inEffect();
-    // Puts this one in effect again: a wait that watches something of its own
-    // creates an anti-freeze for its time, which leaves none in effect when
-    // it is destroyed.
-    void reinstate();
-    // Waits keep the windows alive only on the thread that created the anti-freeze.
-    bool actsOnThisThread() const;
-
-private:
-    std::function<void()> m_process;
-    std::size_t m_thread = 0;
-};
-
-// The Basic credentials a client sends once it has them (its credential record). Values are kept
-// without leading and trailing blanks and control characters.
-class Authentication {
-public:
-    const std::string& username() const { return m_username; }
-    const std::string& password() const { return m_password; }
-    void setUsername(const std::string& username);
-    void setPassword(const std::string& password);
-    // The realm of the first challenge read, without its quotes.
-    const std::string& realm() const { return m_realm; }
-    void setRealm(const std::string& realm) { m_realm = realm; }
-    // "Basic " + Base64 of username:password.
-    std::string headerValue() const;
-
-private:
-    std::string m_username;
-    std::string m_password;
-    std::string m_realm;
-};
-
-std::string base64Encode(const std::string& bytes);
-
-struct RequestSettings {
-    std::string contentType = "text/html";
-    std::string accept = "text/html, */*";
-    std::string userAgent = "Mozilla/3.0 (compatible; Indy Library)";
-    std::string username;
-    std::string password;
-    bool basicAuthentication = false;
-};
 
 // The most bytes a request takes in an answer's body, by what the answer is for.
 inline constexpr std::int64_t kSignatureBodyLimit = 1024;             // a detached signature

@@ -1,5 +1,7 @@
 #include "http/reader.h"
 
+#include "http/socket_error.h"
+
 #include <algorithm>
 #include <cstring>
 

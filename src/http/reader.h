@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/socket.h"
+#include "http/transport.h"
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,6 @@
 #include "http/socket.h"
 
+#include "http/anti_freeze.h"
 #include "http/socket_system.h"
 #include "http/url.h"
 

@@ -1,50 +1,13 @@
 #pragma once
 
-#include "http/client.h"
+#include "http/socket_error.h"
+#include "http/transport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace velmora::http {
-
-// Error numbers of the socket interface the messages use (WinSock numbering).
-enum : int {
-    kErrInterrupted = 10004,
-    kErrWouldBlock = 10035,
-    kErrConnAborted = 10053,
-    kErrConnReset = 10054,
-    kErrShutdown = 10058,
-    kErrHostNotFound = 11001,
-};
-
-// "Socket Error # N\r\ntext".
-std::string socketErrorMessage(int code);
-
-// A failed send, receive, resolve or connect, with its socket error number.
-class SocketError : public Error {
-public:
-    explicit SocketError(int code)
-        : Error(socketErrorMessage(code))
-        , m_code(code) {}
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
-
-inline const char* const kClosedGracefully = "Connection Closed Gracefully.";
-inline const char* const kNotConnected = "Not Connected";
-inline const char* const kReadTimeout = "Read Timeout";
-
-// Where the bytes of an answer come from.
-class Transport {
-public:
-    virtual ~Transport() = default;
-    // Reads at most `size` bytes, waiting at most `timeoutMs` for some to arrive (negative: no
-    // limit). Returns the number read, 0 when the peer has closed, -1 when the wait ran out.
-    virtual long receive(char* data, std::size_t size, int timeoutMs) = 0;
-};
 
 // A TCP connection. While it waits it keeps the anti-freeze in effect running.
 class Socket : public Transport {

@@ -4,6 +4,7 @@
 #include "parental/lock_list.h"
 #include "parental/parental_lock_window.h"
 #include "ui/dialogs.h"
+#include "ui/window_placement.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ AuthorizationWindow::AuthorizationWindow(Platform& platform, std::function<QStri
 void AuthorizationWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        parental::centerOnDesktop(*this);
+        ui::centerOnDesktop(*this);
 }
 
 void AuthorizationWindow::checkPassword() {

@@ -5,6 +5,7 @@
 #include "parental/lock_list.h"
 #include "platform/failure.h"
 #include "ui/dialogs.h"
+#include "ui/window_placement.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -112,7 +113,7 @@ void ParentalLockWindow::showEvent(QShowEvent* event) {
     // Restoring a minimized window is not an opening.
     if (event->spontaneous())
         return;
-    parental::centerOnDesktop(*this);
+    ui::centerOnDesktop(*this);
     ui::guarded([this] { offerCurrentChannel(); });
 }
 

@@ -1,5 +1,6 @@
 #include "receiver/channel_zap.h"
 
+#include "http/anti_freeze.h"
 #include "http/client.h"
 #include "receiver/current_service.h"
 #include "receiver/service_reference.h"

@@ -257,8 +257,8 @@ void ReceiverLink::startRecording() {
     const std::string recorderParameters = recorderArguments(streamAddress, name);
     m_platform.clock.sleepMs(200);
 
-    const int mode = events.recordMode ? events.recordMode() : -1;
-    if (mode == static_cast<int>(RecordMode::RecordAndPlay)) {
+    const RecordMode mode = events.recordMode ? events.recordMode() : RecordMode::None;
+    if (mode == RecordMode::RecordAndPlay) {
         try {
             m_recorderPid = startRecorder(recorderParameters);
             m_recordingName = name;
@@ -269,7 +269,7 @@ void ReceiverLink::startRecording() {
             // A launch that fails is not reported.
         }
         raise(events.recordingLaunched);
-    } else if (mode == static_cast<int>(RecordMode::SilentRecord)) {
+    } else if (mode == RecordMode::SilentRecord) {
         try {
             m_recorderPid = startRecorder(recorderParameters);
             m_recordingName = name;

@@ -8,6 +8,7 @@
 #include "http/client.h"
 #include "platform/platform.h"
 #include "playback/recording_relay.h"
+#include "settings/program_settings.h"
 
 #include <cstdint>
 #include <exception>
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace velmora {
-
-// Record modes, as the settings offer them.
-enum class RecordMode { RecordAndPlay = 0, SilentRecord = 1 };
 
 // "http://root:" + password + "@" + address + path: user "root" always; the
 // address goes in exactly as typed, the password untrimmed with every byte
@@ -63,9 +61,8 @@ public:
         std::function<void()> recordingRequested;
         // Asked once the stream address has come: is recording still wanted?
         std::function<bool()> recordingArmed;
-        // Asked before the launches: the record mode chosen in the settings
-        // (-1 when none).
-        std::function<int()> recordMode;
+        // Asked before the launches: the record mode chosen in the settings.
+        std::function<RecordMode()> recordMode;
         // The recorder (and its player) were launched.
         std::function<void()> recordingLaunched;
         // The recorder ended by itself (not stopped by the program): the

@@ -1,6 +1,7 @@
 #include "receiver/recording_copy.h"
 
 #include "http/client.h"
+#include "http/file_destination.h"
 
 #include <memory>
 #include <utility>

@@ -1,15 +1,7 @@
 #include "settings/settings_file.h"
 
-#include "platform/failure.h"
 #include "platform/ini.h"
 #include "platform/program_files.h"
-#include "ui/dialogs.h"
-#include "ui/log.h"
-
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QLineEdit>
-#include <QSignalBlocker>
 
 #include <charconv>
 #include <cstdint>
@@ -17,16 +9,38 @@
 namespace velmora {
 
 namespace {
-// A setting that cannot be written is also said on standard error.
-void writeSettingTo(const std::string& iniPath, const std::string& key, const std::string& value) {
+
+std::string read(const std::string& iniPath, const char* key) {
+    return readProfileString(iniPath, kSettingsSection, key);
+}
+
+void write(const std::string& iniPath, const char* key, const std::string& value) {
     try {
         writeProfileString(iniPath, kSettingsSection, key, value);
     } catch (const std::exception& e) {
-        qCWarning(lcVelmora).noquote() << QStringLiteral("The setting \"%1\" could not be saved: %2")
-                                              .arg(ui::fromBytes(key), ui::fromBytes(e.what()));
-        throw;
+        throw SettingNotSaved(key, e.what());
     }
 }
+
+std::string withoutBlanks(const std::string& value) {
+    const auto first = value.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = value.find_last_not_of(" \t");
+    return value.substr(first, last - first + 1);
+}
+
+std::string updateServerBase(const std::string& value) {
+    std::string base = withoutBlanks(value);
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
+bool channelListShown(const std::string& value) {
+    return value == "1";
+}
+
 } // namespace
 
 std::string settingsPath(const std::string& exeFolder) {
@@ -35,10 +49,6 @@ std::string settingsPath(const std::string& exeFolder) {
 
 std::string readSetting(const std::string& exeFolder, const std::string& key) {
     return readProfileString(settingsPath(exeFolder), kSettingsSection, key);
-}
-
-void writeSetting(const std::string& exeFolder, const std::string& key, const std::string& value) {
-    writeSettingTo(settingsPath(exeFolder), key, value);
 }
 
 int parseInteger(const std::string& text) {
@@ -60,45 +70,35 @@ int parseInteger(const std::string& text) {
     return static_cast<int>(value);
 }
 
-namespace {
-
-void showVideoMode(QComboBox& vidMode, const QString& text) {
-    // Loading is not a choice of the user: the change that restarts the
-    // program must not fire.
-    // The selected item follows the text, so that the list and the keys move
-    // from the mode shown; a text that is no item is shown as it is.
-    const QSignalBlocker quiet(vidMode);
-    const int item = vidMode.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (item >= 0 || !vidMode.isEditable())
-        vidMode.setCurrentIndex(item);
-    if (vidMode.isEditable())
-        vidMode.setEditText(text);
+void readSettings(const std::string& iniPath, ProgramSettings& settings) {
+    settings.channelListShown = channelListShown(read(iniPath, "Channel List"));
+    settings.receiverAddress = read(iniPath, "IP");
+    settings.receiverPassword = read(iniPath, "Pass");
+    settings.videoModeText = read(iniPath, "VidMode");
+    settings.recordMode = recordModeAt(parseInteger(read(iniPath, "Rec Mode")));
+    settings.connectMode = connectModeAt(parseInteger(read(iniPath, "Connect Mode")));
 }
 
-} // namespace
-
-void loadSettings(const std::string& iniPath, QLineEdit& ip, QLineEdit& pass, QComboBox& vidMode,
-                  const std::function<void(int)>& setRecordMode,
-                  const std::function<void(int)>& setConnectMode) {
-    ip.setText(ui::fromBytes(readProfileString(iniPath, kSettingsSection, "IP")));
-    pass.setText(ui::fromBytes(readProfileString(iniPath, kSettingsSection, "Pass")));
-    showVideoMode(vidMode, ui::fromBytes(readProfileString(iniPath, kSettingsSection, "VidMode")));
-    setRecordMode(parseInteger(readProfileString(iniPath, kSettingsSection, "Rec Mode")));
-    setConnectMode(parseInteger(readProfileString(iniPath, kSettingsSection, "Connect Mode")));
-    QCoreApplication::processEvents();
+void writeSessionSettings(const std::string& iniPath, const ProgramSettings& settings) {
+    write(iniPath, "IP", settings.receiverAddress);
+    write(iniPath, "Pass", settings.receiverPassword);
+    if (const std::optional<VideoMode> mode = settings.videoMode())
+        write(iniPath, "VidMode", *mode == VideoMode::Normal ? "Normal" : "Desktop");
+    if (settings.channelListShown != channelListShown(read(iniPath, "Channel List")))
+        write(iniPath, "Channel List", settings.channelListShown ? "1" : "0");
 }
 
-void writeModes(const std::string& iniPath, int recordMode, int connectMode) {
-    writeSettingTo(iniPath, "Rec Mode", std::to_string(recordMode));
-    writeSettingTo(iniPath, "Connect Mode", std::to_string(connectMode));
+void writeModes(const std::string& iniPath, const ProgramSettings& settings) {
+    write(iniPath, "Rec Mode", std::to_string(static_cast<int>(settings.recordMode)));
+    write(iniPath, "Connect Mode", std::to_string(static_cast<int>(settings.connectMode)));
 }
 
-std::string updateServer(const std::string& exeFolder) {
-    return readSetting(exeFolder, "Update Server");
+std::string readUpdateServer(const std::string& exeFolder) {
+    return updateServerBase(readSetting(exeFolder, "Update Server"));
 }
 
-std::string updateKey(const std::string& exeFolder) {
-    return readSetting(exeFolder, "Update Key");
+std::string readUpdateKey(const std::string& exeFolder) {
+    return withoutBlanks(readSetting(exeFolder, "Update Key"));
 }
 
 } // namespace velmora

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
-#include <string>
+#include "platform/failure.h"
+#include "settings/program_settings.h"
 
-class QComboBox;
-class QLineEdit;
+#include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -14,32 +14,44 @@ std::string settingsPath(const std::string& exeFolder);
 
 // One setting of config.ini beside the executable; empty when missing.
 std::string readSetting(const std::string& exeFolder, const std::string& key);
-// Writes one setting; when the file cannot be written, says so on standard
-// error and throws Failure("Unable to write to <path>").
-void writeSetting(const std::string& exeFolder, const std::string& key, const std::string& value);
 
 // An optionally signed decimal number that fits an int; anything else throws
 // ConvertFailure ("'<text>' is not a valid integer value").
 int parseInteger(const std::string& text);
 
-// Loads the settings, in this order: "IP", "Pass" and "VidMode" into the
-// controls (the video mode shown whatever it is, without raising the
-// selector's change signals), then "Rec Mode" and "Connect Mode" converted to
-// integers and handed on, then lets the windows process their pending events.
-// A mode that is not an integer stops the load at that key with
-// ConvertFailure; the keys before it stay applied.
-void loadSettings(const std::string& iniPath, QLineEdit& ip, QLineEdit& pass, QComboBox& vidMode,
-                  const std::function<void(int)>& setRecordMode,
-                  const std::function<void(int)>& setConnectMode);
+// Reads config.ini into `settings`, in this order: "Channel List", "IP",
+// "Pass", "VidMode", then "Rec Mode" and "Connect Mode" converted to integers. A mode that is not an integer
+// stops the load at that key with ConvertFailure; the keys before it stay read.
+void readSettings(const std::string& iniPath, ProgramSettings& settings);
 
-// Writes "Rec Mode" and then "Connect Mode", each a mode's index.
-// Throws Failure("Unable to write to <path>") when the file cannot be written,
-// after saying so on standard error.
-void writeModes(const std::string& iniPath, int recordMode, int connectMode);
+// What the close saves, in this order: "IP", "Pass", "VidMode" (only the modes
+// "Normal" and "Desktop"; any other text leaves the file as it is) and
+// "Channel List" (only when it differs from what the file says, so that an
+// existing file keeps its look).
+void writeSessionSettings(const std::string& iniPath, const ProgramSettings& settings);
+// What the settings window saves: "Rec Mode" and then "Connect Mode", each the
+// index of its choice.
+void writeModes(const std::string& iniPath, const ProgramSettings& settings);
+// A writer stops at the first setting it cannot write and throws SettingNotSaved.
 
-// The update server's base URL ("Update Server") and the Base64 public key
-// that signs downloads ("Update Key"); empty when missing.
-std::string updateServer(const std::string& exeFolder);
-std::string updateKey(const std::string& exeFolder);
+// A setting that could not be written; what() is the file's failure
+// ("Unable to write to <path>").
+class SettingNotSaved : public Failure {
+public:
+    SettingNotSaved(std::string key, const std::string& message)
+        : Failure(message)
+        , m_key(std::move(key)) {}
+    const std::string& key() const { return m_key; }
+
+private:
+    std::string m_key;
+};
+
+// The update server's base address ("Update Server") from config.ini beside
+// the executable, without blanks around it or a trailing '/'; empty when none
+// is set.
+std::string readUpdateServer(const std::string& exeFolder);
+// The update key from config.ini beside the executable, without blanks around it.
+std::string readUpdateKey(const std::string& exeFolder);
 
 } // namespace velmora

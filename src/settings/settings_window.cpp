@@ -3,8 +3,10 @@
 #include "platform/program_files.h"
 #include "settings/record_folder.h"
 #include "settings/settings_file.h"
+#include "settings/settings_saving.h"
 #include "ui/dialogs.h"
 #include "ui/radio_group.h"
+#include "ui/window_placement.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -22,9 +24,10 @@ constexpr int kHeight = 263;
 const QString kConvertItem = QStringLiteral("Record && Convert Instant");
 } // namespace
 
-SettingsWindow::SettingsWindow(Platform& platform, QWidget* parent)
+SettingsWindow::SettingsWindow(Platform& platform, ProgramSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_platform(platform) {
+    , m_platform(platform)
+    , m_settings(settings) {
     setObjectName(QStringLiteral("SettingsWindow"));
     setWindowTitle(QStringLiteral("settings"));
     setFixedSize(kWidth, kHeight);
@@ -65,26 +68,20 @@ SettingsWindow::SettingsWindow(Platform& platform, QWidget* parent)
     connect(saveButton, &QPushButton::clicked, this, [this] { ui::guarded([this] { saveAndClose(); }); });
     connect(recordModeGroup, &ui::RadioGroup::entered, this,
             [this] { ui::guarded([this] { warnIfRecorderMissing(); }); });
+    connect(recordModeGroup, &ui::RadioGroup::itemIndexChanged, this,
+            [this](int index) { m_settings.recordMode = recordModeAt(index); });
+    connect(connectModeGroup, &ui::RadioGroup::itemIndexChanged, this,
+            [this](int index) { m_settings.connectMode = connectModeAt(index); });
+    showModes();
 }
 
 std::string SettingsWindow::settingsFile() const {
     return settingsPath(m_platform.folders.exeFolder());
 }
 
-int SettingsWindow::recordMode() const {
-    return recordModeGroup->itemIndex();
-}
-
-int SettingsWindow::connectMode() const {
-    return connectModeGroup->itemIndex();
-}
-
-void SettingsWindow::setRecordMode(int index) {
-    recordModeGroup->setItemIndex(index);
-}
-
-void SettingsWindow::setConnectMode(int index) {
-    connectModeGroup->setItemIndex(index);
+void SettingsWindow::showModes() {
+    recordModeGroup->setItemIndex(static_cast<int>(m_settings.recordMode));
+    connectModeGroup->setItemIndex(static_cast<int>(m_settings.connectMode));
 }
 
 void SettingsWindow::refreshRecordOptions() {
@@ -99,11 +96,11 @@ void SettingsWindow::refreshRecordOptions() {
 }
 
 void SettingsWindow::saveModes() {
-    writeModes(settingsFile(), recordMode(), connectMode());
+    saveSettings([this] { writeModes(settingsFile(), m_settings); });
 }
 
 void SettingsWindow::saveAndClose() {
-    writeModes(settingsFile(), recordMode(), connectMode());
+    saveModes();
     close();
 }
 
@@ -123,13 +120,12 @@ void SettingsWindow::done(int result) {
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    ui::centerOnDesktop(*this);
     QDialog::showEvent(event);
-    if (!event->spontaneous()) // a window coming back from the task bar is not shown anew
+    if (!event->spontaneous()) { // a window coming back from the task bar is not shown anew
+        showModes();
         ui::guarded([this] { refreshRecordOptions(); });
+    }
 }
 
 } // namespace velmora

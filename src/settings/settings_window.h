@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "settings/program_settings.h"
 
 #include <QDialog>
 
@@ -17,22 +18,18 @@ class RadioGroup;
 }
 
 // The settings window: record mode and connect mode, the size of the record
-// folder, and whether the recorder is installed. Its two groups are the live
-// store of both modes for the whole run, shown or not.
+// folder, and whether the recorder is installed. Its two groups show the
+// modes of the program's settings and write the user's choice into them.
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit SettingsWindow(Platform& platform, QWidget* parent = nullptr);
+    SettingsWindow(Platform& platform, ProgramSettings& settings, QWidget* parent = nullptr);
 
     // config.ini beside the executable.
     std::string settingsFile() const;
 
-    // The record mode and the connect mode chosen (-1: none).
-    int recordMode() const;
-    int connectMode() const;
-    // Selects a mode by its index (clamped to the choices; -1: none).
-    void setRecordMode(int index);
-    void setConnectMode(int index);
+    // Shows the modes of the settings in the two groups.
+    void showModes();
     // Whether the recorder program was found; none until the start-up looked.
     std::optional<bool> recorderInstalled() const { return m_recorderInstalled; }
     void setRecorderInstalled(bool installed) { m_recorderInstalled = installed; }
@@ -58,6 +55,7 @@ private:
     QLabel* recursiveSizeLabel = nullptr; // the record folder with its sub-folders
 
     Platform& m_platform;
+    ProgramSettings& m_settings;
     std::optional<bool> m_recorderInstalled;
 };
 

@@ -1,5 +1,6 @@
 #include "update/download_progress.h"
 
+#include "http/anti_freeze.h"
 #include "ui/gauge.h"
 #include "ui/status_bar.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/anti_freeze.h"
 #include "http/client.h"
 #include "platform/clock.h"
 

@@ -1,5 +1,6 @@
 #include "update/module_download.h"
 
+#include "http/memory_destination.h"
 #include "platform/failure.h"
 #include "update/player_detection.h"
 #include "update/signed_download.h"

@@ -1,4 +1,5 @@
 #include "update/signed_download.h"
+#include "http/file_destination.h"
 
 #include <QScopeGuard>
 

@@ -4,28 +4,12 @@
 
 namespace velmora::update {
 
-namespace {
-
-std::string setting(Platform& platform, const char* key) {
-    std::string value = readSetting(platform.folders.exeFolder(), key);
-    const auto first = value.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const auto last = value.find_last_not_of(" \t");
-    return value.substr(first, last - first + 1);
-}
-
-} // namespace
-
 std::string updateServerBase(Platform& platform) {
-    std::string base = setting(platform, "Update Server");
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return base;
+    return readUpdateServer(platform.folders.exeFolder());
 }
 
 std::string updateKey(Platform& platform) {
-    return setting(platform, "Update Key");
+    return readUpdateKey(platform.folders.exeFolder());
 }
 
 std::string updateServerUrl(Platform& platform, const std::string& name) {

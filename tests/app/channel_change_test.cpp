@@ -1,7 +1,7 @@
 // What a completed document of the channel view does: reload the lock list,
 // restart the player on the current channel, refuse a locked channel.
 #include "find_child.h"
-#include "form_fixture.h"
+#include "main_window_fixture.h"
 #include "velmora_warnings.h"
 #include "web_server.h"
 

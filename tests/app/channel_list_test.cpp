@@ -3,8 +3,8 @@
 // channel change a zap on the receiver's page runs (the lock test included),
 // the previous and next channel keys, and a receiver without its pages.
 #include "find_child.h"
-#include "form_fixture.h"
 #include "gui_wait.h"
+#include "main_window_fixture.h"
 #include "simulator.h"
 
 #include "http/client.h"

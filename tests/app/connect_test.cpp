@@ -1,7 +1,7 @@
 // Connect against a receiver on loopback.
 #include "find_child.h"
-#include "form_fixture.h"
 #include "gui_wait.h"
+#include "main_window_fixture.h"
 #include "velmora_warnings.h"
 #include "web_server.h"
 

@@ -1,7 +1,7 @@
 // The Desktop video mode: every player start hands the player's window to the
 // desktop background; what cannot be done is said once in the status bar.
 #include "find_child.h"
-#include "form_fixture.h"
+#include "main_window_fixture.h"
 #include "service_data_page.h"
 #include "web_server.h"
 

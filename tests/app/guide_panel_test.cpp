@@ -1,7 +1,7 @@
 // Status bar panel 0 of the main window: what is on the tuned channel, asked
 // from the receiver once a channel change has done everything else.
 #include "find_child.h"
-#include "form_fixture.h"
+#include "main_window_fixture.h"
 #include "service_data_page.h"
 #include "web_server.h"
 

@@ -1,6 +1,6 @@
 // The main window before any handler runs, and its small handlers.
 #include "find_child.h"
-#include "form_fixture.h"
+#include "main_window_fixture.h"
 
 #include "platform/ini.h"
 #include "receiver/channel_view.h"

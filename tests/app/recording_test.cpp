@@ -1,7 +1,7 @@
 // Automatic recording: arming, the recorder and player launches per record
 // mode, stopping.
 #include "find_child.h"
-#include "form_fixture.h"
+#include "main_window_fixture.h"
 #include "temp_folder.h"
 #include "velmora_warnings.h"
 #include "web_server.h"

@@ -4,6 +4,8 @@
 #include "support.h"
 
 #include "http/answer.h"
+#include "http/file_destination.h"
+#include "http/memory_destination.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Work notifications, the anti-freeze during waits, and requests nested inside a waiting one.
 
+#include "http/anti_freeze.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

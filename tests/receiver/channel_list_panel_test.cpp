@@ -5,6 +5,7 @@
 
 #include "find_child.h"
 #include "gui_wait.h"
+#include "http/anti_freeze.h"
 #include "http/client.h"
 #include "lineup.h"
 #include "now_next.h"

@@ -6,6 +6,7 @@
 #include "receiver/now_title_cache.h"
 
 #include "fake_platform.h"
+#include "http/anti_freeze.h"
 #include "http/client.h"
 #include "lineup.h"
 #include "simulator.h"

@@ -3,6 +3,7 @@
 #include "service_data_page.h"
 #include "web_server.h"
 
+#include "http/anti_freeze.h"
 #include "http/client.h"
 #include "receiver/guide_line.h"
 

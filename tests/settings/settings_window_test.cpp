@@ -58,6 +58,8 @@ protected:
         });
         Dialogs::showModal(settingsWindow);
     }
+    // The program's settings that the windows show and change.
+    velmora::ProgramSettings settings;
     std::string config() const { return folder.file("config.ini"); }
     void makeFile(const std::string& relative, std::uintmax_t size) {
         const fs::path path = folder.path() + relative;
@@ -80,7 +82,7 @@ protected:
 } // namespace
 
 TEST_F(SettingsWindowTest, StartsWithItsCaptionsAndNothingSelected) {
-    SettingsWindow settingsWindow(fake.platform);
+    SettingsWindow settingsWindow(fake.platform, settings);
     EXPECT_EQ(settingsWindow.windowTitle(), QStringLiteral("settings"));
     EXPECT_EQ(settingsWindow.size(), QSize(628, 263));
     EXPECT_EQ(child<QGroupBox>(settingsWindow, "optionsGroup")->title(), QStringLiteral("MAIN OPTIONS:"));
@@ -152,7 +154,7 @@ TEST_F(SettingsWindowTest, FolderSizesInMegabytes) {
             fs::create_directory(folder.path() + "Record");
         for (const auto& [name, size] : c.files)
             makeFile(name, size);
-        SettingsWindow settingsWindow(fake.platform);
+        SettingsWindow settingsWindow(fake.platform, settings);
         showModal(settingsWindow);
         EXPECT_EQ(child<QLabel>(settingsWindow, "topLevelSizeLabel")->text(), c.direct) << c.what;
         EXPECT_EQ(child<QLabel>(settingsWindow, "recursiveSizeLabel")->text(), c.all) << c.what;
@@ -162,7 +164,7 @@ TEST_F(SettingsWindowTest, FolderSizesInMegabytes) {
 TEST_F(SettingsWindowTest, SizesUseTheLocaleDecimalSeparatorAndRefreshAtEachShowing) {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     makeFile("Record/a.ts", 1572864);
-    SettingsWindow settingsWindow(fake.platform);
+    SettingsWindow settingsWindow(fake.platform, settings);
     showModal(settingsWindow);
     EXPECT_EQ(child<QLabel>(settingsWindow, "topLevelSizeLabel")->text(), QStringLiteral("1,5 MBytes"));
     makeFile("Record/sub/b.ts", 1048576);
@@ -193,7 +195,7 @@ TEST(GeneralFloatText, FifteenDigitsAndTheExponentForm) {
 
 TEST_F(SettingsWindowTest, RecordModeChoicesFollowTheWgetFlag) {
     {
-        SettingsWindow settingsWindow(fake.platform);
+        SettingsWindow settingsWindow(fake.platform, settings);
         settingsWindow.setRecorderInstalled(true);
         showModal(settingsWindow, [](SettingsWindow& f) {
             EXPECT_TRUE(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->isEnabled());
@@ -204,7 +206,7 @@ TEST_F(SettingsWindowTest, RecordModeChoicesFollowTheWgetFlag) {
         });
     }
     {
-        SettingsWindow settingsWindow(fake.platform);
+        SettingsWindow settingsWindow(fake.platform, settings);
         settingsWindow.setRecorderInstalled(false);
         child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->setItemIndex(1);
         showModal(settingsWindow, [](SettingsWindow& f) {
@@ -225,7 +227,7 @@ TEST_F(SettingsWindowTest, RecordModeChoicesFollowTheWgetFlag) {
 }
 
 TEST_F(SettingsWindowTest, StoredThirdChoiceShowsButCannotBeChosenAgain) {
-    SettingsWindow settingsWindow(fake.platform);
+    SettingsWindow settingsWindow(fake.platform, settings);
     settingsWindow.setRecorderInstalled(true);
     child<velmora::ui::RadioGroup>(settingsWindow, "recordModeGroup")->setItemIndex(2);
     showModal(settingsWindow, [](SettingsWindow& f) {
@@ -239,7 +241,7 @@ TEST_F(SettingsWindowTest, StoredThirdChoiceShowsButCannotBeChosenAgain) {
 }
 
 TEST_F(SettingsWindowTest, FocusEnteringTheRecordGroupWithoutWget) {
-    SettingsWindow settingsWindow(fake.platform);
+    SettingsWindow settingsWindow(fake.platform, settings);
     settingsWindow.setRecorderInstalled(false);
     settingsWindow.show();
     QApplication::setActiveWindow(&settingsWindow);
@@ -269,7 +271,7 @@ TEST_F(SettingsWindowTest, FocusEnteringTheRecordGroupWithoutWget) {
 
 TEST_F(SettingsWindowTest, EveryCloseSavesBothModes) {
     writeBytes(config(), "[Settings]\r\nIP=192.168.0.3\r\nPass=pw\r\nVidMode=Normal\r\n");
-    SettingsWindow settingsWindow(fake.platform);
+    SettingsWindow settingsWindow(fake.platform, settings);
     // The close box: nothing selected gives -1.
     showModal(settingsWindow);
     EXPECT_EQ(
@@ -287,20 +289,24 @@ TEST_F(SettingsWindowTest, EveryCloseSavesBothModes) {
         "[Settings]\r\nIP=192.168.0.3\r\nPass=pw\r\nVidMode=Normal\r\nRec Mode=1\r\nConnect Mode=1\r\n");
     EXPECT_TRUE(errors().empty());
 
-    // What was saved loads back.
-    SettingsWindow next(fake.platform);
-    QLineEdit ip, pass;
-    QComboBox mode;
-    mode.setEditable(true);
-    velmora::loadSettings(
-        config(), ip, pass, mode, [&](int index) { next.setRecordMode(index); },
-        [&](int index) { next.setConnectMode(index); });
-    EXPECT_EQ(next.recordMode(), 1);
-    EXPECT_EQ(next.connectMode(), 1);
+    // The window wrote the user's choices into the settings, and what was saved loads back.
+    EXPECT_EQ(settings.recordMode, velmora::RecordMode::SilentRecord);
+    EXPECT_EQ(settings.connectMode, velmora::ConnectMode::Automatic);
+    velmora::ProgramSettings loaded;
+    velmora::readSettings(config(), loaded);
+    EXPECT_EQ(loaded.recordMode, velmora::RecordMode::SilentRecord);
+    EXPECT_EQ(loaded.connectMode, velmora::ConnectMode::Automatic);
+
+    // A window opened on loaded settings shows them.
+    SettingsWindow next(fake.platform, loaded);
+    showModal(next, [](SettingsWindow& f) {
+        EXPECT_EQ(child<velmora::ui::RadioGroup>(f, "recordModeGroup")->itemIndex(), 1);
+        EXPECT_EQ(child<velmora::ui::RadioGroup>(f, "connectModeGroup")->itemIndex(), 1);
+    });
 }
 
 TEST_F(SettingsWindowTest, AFirstRunFileIsCreatedForItsOwnerOnly) {
-    SettingsWindow settingsWindow(fake.platform);
+    SettingsWindow settingsWindow(fake.platform, settings);
     showModal(settingsWindow);
     EXPECT_EQ(readBytes(config()), "[Settings]\r\nRec Mode=-1\r\nConnect Mode=-1\r\n");
     struct stat st {};
@@ -316,7 +322,7 @@ TEST_F(SettingsWindowTest, AFailedSaveIsReportedAndTheWindowStillCloses) {
         QStringLiteral("Unable to write to ") + QString::fromStdString(config()) + QLatin1Char('.');
 
     velmora::testing::VelmoraWarnings warnings;
-    SettingsWindow settingsWindow(fake.platform);
+    SettingsWindow settingsWindow(fake.platform, settings);
     showModal(settingsWindow, [&](SettingsWindow& f) {
         child<velmora::ui::RadioGroup>(f, "recordModeGroup")->button(1)->click();
         child<QPushButton>(f, "saveButton")->click();
@@ -341,7 +347,7 @@ TEST_F(SettingsWindowTest, AFailedSaveIsReportedAndTheWindowStillCloses) {
     fs::permissions(other.path(), fs::perms::owner_read | fs::perms::owner_exec);
     fake.folders.exe = other.path();
     Dialogs::clearShown();
-    SettingsWindow locked(fake.platform);
+    SettingsWindow locked(fake.platform, settings);
     showModal(locked);
     EXPECT_FALSE(locked.isVisible());
     ASSERT_EQ(errors().size(), 1u);

@@ -2,6 +2,7 @@
 // update windows talk to a receiver and to the update server.
 
 #include "http/client.h"
+#include "http/memory_destination.h"
 #include "sim_fixture.h"
 #include "update_files.h"
 

@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include "http/anti_freeze.h"
 #include "http/client.h"
 #include "ui/gauge.h"
 #include "ui/status_bar.h"

@@ -3,6 +3,7 @@
 //   httpget [--basic] [--handler PASSWORD] [--work] [--out FILE] URL...   (--help for more)
 
 #include "http/client.h"
+#include "http/file_destination.h"
 #include "platform/json_text.h"
 #include "platform/standard_output.h"
 

@@ -1,5 +1,6 @@
+#include "http/authentication.h"
+
 #include "http/answer.h"
-#include "http/client.h"
 
 namespace velmora::http {
 

@@ -1,4 +1,4 @@
-#include "http/client.h"
+#include "http/anti_freeze.h"
 
 #include <atomic>
 #include <thread>
