@@ -11,8 +11,12 @@
 #include "ui/effect_label.h"
 #include "ui/log.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -23,14 +27,38 @@ namespace {
 constexpr int kWindowWidth = 702;
 constexpr int kWindowHeight = 454;
 constexpr int kChannelListWidth = 600;
+// On a narrow screen the list takes the room the screen leaves, down to this.
+constexpr int kChannelListMinWidth = 420;
 // How often a channel change that found the client busy looks again.
 constexpr int kClientFreeRetryMs = 20;
+// The list's room beside the window: as planned, or what the screen leaves
+// (the window's frame counted), but never less than the least that serves.
+int channelListWidth(const QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return kChannelListWidth;
+    const int frame = window.frameGeometry().width() - window.geometry().width();
+    const int room = screen->availableGeometry().width() - frame - kWindowWidth;
+    return std::clamp(room, kChannelListMinWidth, kChannelListWidth);
+}
+
+// Moves a window left until its right edge is on the screen, never past the
+// screen's left edge.
+void keepRightEdgeOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    if (frame.right() > area.right())
+        window.move(std::max(area.left(), frame.left() - (frame.right() - area.right())), frame.top());
+}
 } // namespace
 
 void MainWindow::attachChannelList(ChannelListPanel& panel) {
     m_channelList = &panel;
     panel.setParent(this);
-    panel.setGeometry(kWindowWidth, 4, kChannelListWidth - 6, kWindowHeight - 8);
+    panel.setGeometry(kWindowWidth, 4, channelListWidth(*this) - 6, kWindowHeight - 8);
     panel.hide();
     connect(&panel, &ChannelListPanel::channelZapped, this,
             [this](const QString& reference) { ui::guarded([&] { onChannelZapped(reference); }); });
@@ -43,7 +71,11 @@ void MainWindow::setChannelListShown(bool shown) {
         return;
     m_settings.channelListShown = shown;
     channelListButton->setChecked(shown);
-    setFixedSize(shown ? kWindowWidth + kChannelListWidth : kWindowWidth, kWindowHeight);
+    const int listWidth = channelListWidth(*this);
+    m_channelList->resize(listWidth - 6, kWindowHeight - 8);
+    setFixedSize(shown ? kWindowWidth + listWidth : kWindowWidth, kWindowHeight);
+    if (shown)
+        keepRightEdgeOnScreen(*this);
     m_channelList->setVisible(shown);
     if (shown && m_connected && !m_channelListsRead)
         readChannelLists();

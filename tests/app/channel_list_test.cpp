@@ -21,11 +21,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace velmora::testing {
@@ -164,6 +166,16 @@ TEST_F(ChannelListTest, TheChoiceIsRememberedInTheSettings) {
     showWindow();
     QTest::mouseClick(switchButton(), Qt::LeftButton);
     EXPECT_TRUE(panel()->isVisibleTo(mainWindow));
+    // The window with its list stays on the screen: on a narrow screen the
+    // list takes the room there is, down to the least it needs, and the
+    // window moves left rather than past the screen's right edge.
+    const QRect area = mainWindow->screen()->availableGeometry();
+    const QRect frame = mainWindow->frameGeometry();
+    EXPECT_GE(mainWindow->width(), 702 + 420);
+    EXPECT_LE(mainWindow->width(), std::max(area.width(), 702 + 420));
+    EXPECT_TRUE(frame.right() <= area.right() || frame.left() == area.left())
+        << frame.left() << ".." << frame.right() << " on " << area.left() << ".." << area.right();
+    EXPECT_LE(panel()->geometry().right(), mainWindow->width());
     QTest::mouseClick(switchButton(), Qt::LeftButton);
     EXPECT_FALSE(panel()->isVisibleTo(mainWindow));
     EXPECT_EQ(mainWindow->size(), QSize(702, 454));
