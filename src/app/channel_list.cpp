@@ -7,6 +7,8 @@
 #include "receiver/channel_list_panel.h"
 #include "receiver/current_service.h"
 #include "receiver/guide_line.h"
+#include "receiver/recordings_window.h"
+#include "receiver/timer_list_window.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 #include "ui/log.h"
@@ -99,8 +101,12 @@ void MainWindow::setReceiverBusy(bool busy) {
 }
 
 void MainWindow::whenClientFree(std::function<void()> work) {
-    // Only a request of the list is waited for; the others are as they always were.
-    if (!m_channelList || !m_channelList->waitingForReceiver() || !m_httpClient.busy()) {
+    // Only a request of the list or of the recordings and timer windows is
+    // waited for; the others are as they always were.
+    const bool othersWait = (m_channelList && m_channelList->waitingForReceiver()) ||
+                            (m_recordingsWindow && m_recordingsWindow->waitingForReceiver()) ||
+                            (m_timerListWindow && m_timerListWindow->waitingForReceiver());
+    if (!othersWait || !m_httpClient.busy()) {
         work();
         return;
     }

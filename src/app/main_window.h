@@ -33,6 +33,8 @@ class AuthorizationWindow;
 class SettingsWindow;
 class ProgramUpdateWindow;
 class AboutWindow;
+class RecordingsWindow;
+class TimerListWindow;
 namespace ui {
 class BlinkingLabel;
 class EffectLabel;
@@ -64,6 +66,8 @@ public:
     // The channel list beside the channel view, shown on demand.
     void attachChannelList(ChannelListPanel& panel);
     bool channelListShown() const { return m_channelListShown; }
+    // The receiver's recordings and timers, opened from the frame's title line.
+    void attachDiskWindows(RecordingsWindow& recordings, TimerListWindow& timers);
     const Windows& windows() const { return m_windows; }
     Platform& platform() { return m_platform; }
 
@@ -115,6 +119,12 @@ public:
     // Shows or hides the channel list beside the channel view.
     void setChannelListShown(bool shown);
     void toggleChannelList();
+    // Opens the window of the receiver's recordings (its timers), read anew.
+    void openRecordings();
+    void openTimers();
+    // The recordings window asks to play a recording the receiver streams:
+    // the live player ends as on a zap and the player starts on the stream.
+    void playRecording(const QString& url, const QString& title);
     // Zaps to the previous (-1) or next (1) channel of the tuned channel's bouquet.
     void stepChannel(int step);
     // The channel list brought the receiver to a channel: the channel change runs.
@@ -184,6 +194,8 @@ private:
     QCheckBox* autoRecordCheck = nullptr;
     QToolButton* stopRecordingButton = nullptr;
     QToolButton* channelListButton = nullptr;
+    QToolButton* recordingsButton = nullptr;
+    QToolButton* timersButton = nullptr;
     ui::BlinkingLabel* recordingLabel = nullptr;
     ui::EffectLabel* channelLabel = nullptr;
     QLabel* lockedLabel = nullptr;
@@ -218,6 +230,8 @@ private:
     QString m_noticeToolTip;
     bool m_passwordRefused = false; // the receiver's last answer refused the password
     ChannelListPanel* m_channelList = nullptr;
+    RecordingsWindow* m_recordingsWindow = nullptr;
+    TimerListWindow* m_timerListWindow = nullptr;
     bool m_channelListShown = false;
     // "Channel List" as config.ini gave it at start: written back only when changed.
     bool m_channelListShownAtStart = false;

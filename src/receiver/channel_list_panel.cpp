@@ -334,6 +334,10 @@ void ChannelListPanel::stepChannel(int step) {
 
 void ChannelListPanel::showPlaying(const std::string& reference) {
     const std::optional<ChannelPosition> at = m_directory.find(reference, m_playing);
+    if (m_playingElsewhere) {
+        m_playingElsewhere = false;
+        setMessage(QString());
+    }
     if (!at)
         return;
     m_playing = at;
@@ -341,6 +345,12 @@ void ChannelListPanel::showPlaying(const std::string& reference) {
         m_kindBox->setCurrentIndex(at->kind == ChannelKind::Radio ? 1 : 0);
     m_bouquetList->setCurrentRow(static_cast<int>(at->bouquet));
     m_channelTable->setCurrentItem(m_channelTable->topLevelItem(static_cast<int>(at->channel)));
+}
+
+void ChannelListPanel::showPlayingElsewhere(const QString& what) {
+    m_playing.reset();
+    m_playingElsewhere = true;
+    setMessage(tr("The receiver plays %1; a zap brings live TV back.").arg(what));
 }
 
 void ChannelListPanel::showGuide() {

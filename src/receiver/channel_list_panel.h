@@ -46,6 +46,10 @@ public:
     // The receiver plays `reference` (after a zap on its own page): the list
     // marks it and steps from it.
     void showPlaying(const std::string& reference);
+    // The receiver plays something that is no channel of the list (a
+    // recording of its disk): no channel counts as playing, and the message
+    // line says so until the next zap.
+    void showPlayingElsewhere(const QString& what);
     // Closing: a zap that waits ends, and nothing more is asked.
     void stop();
     // The receiver is busy with another part of the program (the channel
@@ -104,7 +108,8 @@ private:
     bool m_receiverBusy = false;
     bool m_working = false;
     bool m_loaded = false;
-    bool m_asking = false; // a now title is being asked for
+    bool m_asking = false;           // a now title is being asked for
+    bool m_playingElsewhere = false; // the message line says what plays instead of a channel
 
     QComboBox* m_kindBox;
     QListWidget* m_bouquetList;

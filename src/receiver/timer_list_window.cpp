@@ -1,5 +1,6 @@
 #include "receiver/timer_list_window.h"
 
+#include "http/client.h"
 #include "ui/dialogs.h"
 
 #include <QDateTime>
@@ -104,8 +105,17 @@ const ReceiverTimer* TimerListWindow::selected() const {
     return &m_timers[static_cast<std::size_t>(row)];
 }
 
+bool TimerListWindow::receiverFree() {
+    if (!m_client.busy())
+        return true;
+    setMessage(QStringLiteral("The receiver is busy with another request; try again in a moment."));
+    return false;
+}
+
 void TimerListWindow::reload() {
-    const TimersAnswer answer = loadTimers(m_client, m_url);
+    if (!receiverFree())
+        return;
+    const TimersAnswer answer = asking([this] { return loadTimers(m_client, m_url); });
     m_timers = answer.timers;
     showTimers();
     switch (answer.status) {
@@ -139,7 +149,12 @@ void TimerListWindow::showTimers() {
 }
 
 SetTimerResult TimerListWindow::addTimer(const TimerRequest& request) {
-    const SetTimerResult result = setTimer(m_client, m_url, request);
+    if (!receiverFree()) {
+        SetTimerResult busy;
+        busy.text = "the receiver is busy with another request";
+        return busy;
+    }
+    const SetTimerResult result = asking([&] { return setTimer(m_client, m_url, request); });
     using Outcome = SetTimerResult::Outcome;
     QString shown;
     switch (result.outcome) {
@@ -175,16 +190,19 @@ void TimerListWindow::deleteSelected() {
         return;
     const ReceiverTimer timer = *chosen;
     if (!ui::Dialogs::confirm(QStringLiteral("Delete the timer \"") + text(timer.title) +
-                              QStringLiteral("\"?")))
+                              QStringLiteral("\"?")) ||
+        !receiverFree())
         return;
-    const std::string failure = deleteTimer(m_client, m_url, timer);
+    const std::string failure = asking([&] { return deleteTimer(m_client, m_url, timer); });
     reload();
     setMessage(failure.empty() ? QStringLiteral("The timer was deleted.")
                                : QStringLiteral("The timer was not deleted: ") + text(failure));
 }
 
 void TimerListWindow::cleanUp() {
-    const std::string failure = cleanUpTimers(m_client, m_url);
+    if (!receiverFree())
+        return;
+    const std::string failure = asking([this] { return cleanUpTimers(m_client, m_url); });
     reload();
     if (!failure.empty())
         setMessage(QStringLiteral("The receiver did not clean up its timers: ") + text(failure));

@@ -31,6 +31,8 @@ public:
     // Sets a timer (from the guide: "Record on the receiver", "Switch to it
     // at start"), says how it went and shows the list again.
     SetTimerResult addTimer(const TimerRequest& request);
+    // A request of the window's own waits for the receiver's answer.
+    bool waitingForReceiver() const { return m_asking; }
 
 private:
     const ReceiverTimer* selected() const;
@@ -38,10 +40,24 @@ private:
     void deleteSelected();
     void cleanUp();
     void setMessage(const QString& text);
+    // The client is shared with the rest of the program, and fails a second
+    // request at once: false (and says so) while another part waits for the
+    // receiver.
+    bool receiverFree();
+    // Runs `work`, a request of the window's own.
+    template <typename Work> auto asking(Work work) {
+        m_asking = true;
+        struct Done {
+            bool& asking;
+            ~Done() { asking = false; }
+        } done{m_asking};
+        return work();
+    }
 
     http::Client& m_client;
     ReceiverUrl m_url;
     std::vector<ReceiverTimer> m_timers;
+    bool m_asking = false;
 
     QTreeWidget* m_table;
     QPushButton* m_refreshButton;

@@ -1,0 +1,70 @@
+// The receiver's recordings and timers, opened from the main window: built
+// with its receiver address and password, asking on its client, copying into
+// its Record folder, and playing a recording through the live player's path.
+#include "app/main_window.h"
+
+#include "platform/program_files.h"
+#include "receiver/channel_list_panel.h"
+#include "receiver/recordings_window.h"
+#include "receiver/timer_list_window.h"
+#include "ui/dialogs.h"
+#include "ui/log.h"
+#include "ui/status_bar.h"
+
+#include <QLineEdit>
+
+namespace velmora {
+
+namespace {
+void bringUp(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+} // namespace
+
+void MainWindow::attachDiskWindows(RecordingsWindow& recordings, TimerListWindow& timers) {
+    m_recordingsWindow = &recordings;
+    m_timerListWindow = &timers;
+    recordings.shareClient(m_httpClient);
+    connect(&recordings, &RecordingsWindow::playRequested, this,
+            [this](const QString& url, const QString& title) {
+                ui::guarded([&] { playRecording(url, title); });
+            });
+}
+
+void MainWindow::openRecordings() {
+    if (!m_recordingsWindow || m_link.closing())
+        return;
+    // The movie stream is asked at the address the receiver is reached at now.
+    m_recordingsWindow->setReceiverHost(receiverHost(ui::toBytes(receiverAddressEdit->text())));
+    if (m_recordingsWindow->copyFolder().empty())
+        m_recordingsWindow->setCopyFolder(program_files::recordFolder(m_exeFolder) + "/");
+    bringUp(*m_recordingsWindow);
+    m_recordingsWindow->reload();
+}
+
+void MainWindow::openTimers() {
+    if (!m_timerListWindow || m_link.closing())
+        return;
+    bringUp(*m_timerListWindow);
+    m_timerListWindow->reload();
+}
+
+void MainWindow::playRecording(const QString& url, const QString& title) {
+    if (!m_link.playStream(ui::toBytes(url)))
+        return;
+    // Not the tuned channel: the media controls and the list hear nothing of it.
+    m_playerRunning = false;
+    publishMediaState();
+    const QString what = QStringLiteral("the recording \"%1\"").arg(title);
+    if (m_channelList)
+        m_channelList->showPlayingElsewhere(what);
+    statusBar->setPanelText(1, QStringLiteral("Recording: ") + title);
+    showNotice(QStringLiteral("Recording plays"),
+               QStringLiteral("The receiver's stream now carries %1: live TV there is interrupted until "
+                              "the next zap.")
+                   .arg(what));
+}
+
+} // namespace velmora

@@ -1,0 +1,254 @@
+// The receiver's recordings and timers opened from the main window, against
+// the receiver simulator: where the user finds them, the receiver address
+// and Record folder they work with, a recording played through the live
+// player's path, and the main window's client shared with the channel
+// changes.
+#include "find_child.h"
+#include "form_fixture.h"
+#include "gui_wait.h"
+#include "simulator.h"
+
+#include "http/client.h"
+#include "platform/ini.h"
+#include "receiver/channel_list_panel.h"
+#include "receiver/channel_view.h"
+#include "receiver/receiver_disk.h"
+#include "receiver/recordings_window.h"
+#include "receiver/timer_list_window.h"
+#include "ui/status_bar.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace velmora::testing {
+namespace {
+
+const std::string kTagesschauStream = "/hdd/movie/25-01-15%20-%20Das%20Erste%20-%20Tagesschau.ts";
+
+class DiskWindowsInMainWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        fake.playerLibrary.value = "3.0.24";
+        m_sim = std::make_unique<sim::Simulator>(sim::Options{});
+        m_sim->start();
+        write(exe + "lst.lck", "");
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        m_sim->stop();
+    }
+
+    std::string receiver() const { return "127.0.0.1:" + std::to_string(m_sim->receiverPort()); }
+    std::string url(const std::string& path) const { return "http://root:dreambox@" + receiver() + path; }
+    void control(const std::string& query) {
+        http::Client c;
+        ASSERT_EQ(c.get("http://" + receiver() + "/_sim/" + m_sim->controlToken() + "/set?" + query), "ok\n");
+    }
+    void showWindow() {
+        mainWindow->show();
+        mainWindow->activateWindow();
+        QApplication::setActiveWindow(mainWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow));
+        ui::Dialogs::clearShown();
+    }
+    void connectToSimulator() {
+        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QString::fromStdString(receiver()));
+        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
+        ui::guarded([this] { mainWindow->connectToReceiver(); });
+        ASSERT_TRUE(waitFor([&] { return !fake.launcher.launches.empty(); }));
+        settle(std::chrono::milliseconds(1500));
+        ui::Dialogs::clearShown();
+    }
+    void pageCompletes() {
+        Q_EMIT child<ChannelView>(*mainWindow, "channelView")
+            ->documentComplete(QStringLiteral("http://box/body"));
+    }
+
+    RecordingsWindow& recordings() const { return windows->recordingsWindow; }
+    TimerListWindow& timers() const { return windows->timerListWindow; }
+    ChannelListPanel& panel() const { return windows->channelListPanel; }
+    QTreeWidget* recordingsTable() const { return child<QTreeWidget>(recordings(), "recordingsTable"); }
+    QString statusPanel(int i) const {
+        return child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(i);
+    }
+    std::vector<Launch> vlcLaunches() const {
+        std::vector<Launch> found;
+        for (const Launch& launch : fake.launcher.launches)
+            if (launch.program.find("vlc") != std::string::npos)
+                found.push_back(launch);
+        return found;
+    }
+
+    std::unique_ptr<sim::Simulator> m_sim;
+};
+
+// Two buttons in the frame's title line beside "Channels", with their keys:
+// each opens its window read anew from the receiver the main window names,
+// and copies go into the Record folder beside the program, byte for byte as
+// the receiver sends them.
+TEST_F(DiskWindowsInMainWindowTest, TitleLineOpensTheRecordingsAndTheTimers) {
+    showWindow();
+    auto* group = child<QGroupBox>(*mainWindow, "mainGroup");
+    for (const char* name : {"recordingsButton", "timersButton"}) {
+        SCOPED_TRACE(name);
+        auto* button = child<QToolButton>(*mainWindow, name);
+        EXPECT_TRUE(button->isVisibleTo(mainWindow));
+        const QRect place = button->geometry();
+        EXPECT_LE(place.bottom(), 15);
+        for (QWidget* other : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other != button && other->objectName() != QLatin1String("channelListPanel")) {
+                EXPECT_FALSE(other->geometry().intersects(place)) << other->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(
+        child<QToolButton>(*mainWindow, "recordingsButton")->toolTip().contains(QStringLiteral("(F4)")));
+    EXPECT_TRUE(child<QToolButton>(*mainWindow, "timersButton")->toolTip().contains(QStringLiteral("(F5)")));
+    EXPECT_FALSE(recordings().isVisible());
+    EXPECT_FALSE(timers().isVisible());
+
+    connectToSimulator();
+    QTest::keyClick(mainWindow, Qt::Key_F4);
+    ASSERT_TRUE(recordings().isVisible());
+    EXPECT_TRUE(recordings().isWindow());
+    ASSERT_EQ(recordingsTable()->topLevelItemCount(), 4);
+    EXPECT_EQ(recordings().copyFolder(), exe + "Record/");
+
+    QTest::mouseClick(child<QToolButton>(*mainWindow, "timersButton"), Qt::LeftButton);
+    ASSERT_TRUE(timers().isVisible());
+    EXPECT_TRUE(timers().isWindow());
+    EXPECT_EQ(child<QTreeWidget>(timers(), "timerTable")->topLevelItemCount(), 3);
+
+    // A copy of the first recording: into Record/ (made when missing), the
+    // bytes of the receiver's own download.
+    child<QPushButton>(recordings(), "copyButton")->click();
+    http::Client direct;
+    direct.request.basicAuthentication = true;
+    const RecordingsAnswer listed = loadRecordings(direct, [this](const std::string& p) { return url(p); });
+    ASSERT_EQ(listed.recordings.size(), 4u);
+    const std::string original = direct.get(url(recordingDownloadPath(listed.recordings[0])));
+    ASSERT_EQ(original.size(), 3645696u);
+    EXPECT_EQ(read(exe + "Record/" + recordingCopyName(listed.recordings[0]) + ".ts"), original);
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+}
+
+// Play ends the live player as a zap does and starts it on the receiver's
+// movie stream, at the host the main window's address names; the status bar
+// and the channel list say that the receiver's stream carries the
+// recording. The next zap brings live TV back.
+TEST_F(DiskWindowsInMainWindowTest, PlayGoesThroughTheLivePlayersPath) {
+    writeProfileString(exe + "config.ini", "Settings", "Channel List", "1");
+    showWindow();
+    connectToSimulator();
+    ASSERT_TRUE(panel().knowsPlaying());
+    ASSERT_TRUE(fake.processes.isRunning("vlc"));
+    const std::uint32_t livePid = fake.launcher.nextPid - 1;
+    const std::size_t launches = vlcLaunches().size();
+
+    QTest::keyClick(mainWindow, Qt::Key_F4);
+    ASSERT_EQ(recordingsTable()->topLevelItemCount(), 4);
+    recordingsTable()->setCurrentItem(recordingsTable()->topLevelItem(0));
+    child<QPushButton>(recordings(), "playButton")->click();
+
+    ASSERT_EQ(vlcLaunches().size(), launches + 1);
+    EXPECT_EQ(vlcLaunches().back().parameters,
+              "-I dummy http://127.0.0.1:" + std::to_string(m_sim->moviePort()) + kTagesschauStream);
+    EXPECT_NE(std::find(fake.processes.terminated.begin(), fake.processes.terminated.end(), livePid),
+              fake.processes.terminated.end());
+    EXPECT_EQ(fake.processes.count("vlc"), 1);
+    EXPECT_EQ(statusPanel(0), QStringLiteral("Recording plays"));
+    EXPECT_TRUE(child<ui::PanelStatusBar>(*mainWindow, "statusBar")
+                    ->panelToolTip(0)
+                    .contains(QStringLiteral("live TV there is interrupted")));
+    EXPECT_EQ(statusPanel(1), QStringLiteral("Recording: Tagesschau"));
+    EXPECT_FALSE(panel().knowsPlaying());
+    EXPECT_EQ(child<QLabel>(panel(), "panelMessage")->text(),
+              QStringLiteral("The receiver plays the recording \"Tagesschau\"; a zap brings live TV back."));
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+
+    // A zap on the receiver's page: the live player again, the list follows.
+    pageCompletes();
+    ASSERT_TRUE(waitFor([&] { return vlcLaunches().size() == launches + 2; }));
+    EXPECT_EQ(vlcLaunches().back().parameters.find("http://"), std::string::npos);
+    EXPECT_TRUE(panel().knowsPlaying());
+    EXPECT_EQ(child<QLabel>(panel(), "panelMessage")->text(), QString());
+}
+
+// The windows ask on the main window's client, which takes one request at a
+// time: a page's channel change that comes while a window waits runs once
+// the answer is in, and a window asked to read while a channel change waits
+// says so and sends nothing.
+TEST_F(DiskWindowsInMainWindowTest, TheSharedClientIsWaitedForNeverFailedAtOnce) {
+    showWindow();
+    connectToSimulator();
+    QTest::keyClick(mainWindow, Qt::Key_F4);
+    QTest::keyClick(mainWindow, Qt::Key_F5);
+    ASSERT_EQ(recordingsTable()->topLevelItemCount(), 4);
+    control("slow_ms=400");
+
+    struct Case {
+        const char* window;
+        std::function<bool()> waiting;
+        QWidget* shown;
+    };
+    const Case cases[] = {
+        {"recordings", [this] { return recordings().waitingForReceiver(); }, &recordings()},
+        {"timers", [this] { return timers().waitingForReceiver(); }, &timers()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        const std::size_t launches = vlcLaunches().size();
+        bool completed = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!completed && c.waiting() && mainWindow->httpClient().busy()) {
+                completed = true;
+                pageCompletes();
+            }
+        });
+        watch.start(5);
+        child<QPushButton>(*c.shown, "refreshButton")->click();
+        watch.stop();
+        ASSERT_TRUE(completed);
+        ASSERT_TRUE(waitFor([&] { return vlcLaunches().size() == launches + 1; }));
+        EXPECT_TRUE(ui::Dialogs::shown().empty()) << ui::Dialogs::shown().front().text.toStdString();
+        EXPECT_NE(child<QLabel>(*c.shown, "messageLabel")->text(),
+                  QStringLiteral("The receiver is busy with another request; try again in a moment."));
+    }
+
+    // The other way round: a channel change waits on the client.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        bool clicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!clicked && mainWindow->httpClient().busy()) {
+                clicked = true;
+                child<QPushButton>(*c.shown, "refreshButton")->click();
+            }
+        });
+        watch.start(5);
+        const std::size_t launches = vlcLaunches().size();
+        pageCompletes();
+        ASSERT_TRUE(waitFor([&] { return vlcLaunches().size() == launches + 1; }));
+        watch.stop();
+        ASSERT_TRUE(clicked);
+        EXPECT_EQ(child<QLabel>(*c.shown, "messageLabel")->text(),
+                  QStringLiteral("The receiver is busy with another request; try again in a moment."));
+        EXPECT_TRUE(ui::Dialogs::shown().empty()) << ui::Dialogs::shown().front().text.toStdString();
+    }
+    EXPECT_EQ(recordingsTable()->topLevelItemCount(), 4);
+}
+
+} // namespace
+} // namespace velmora::testing
