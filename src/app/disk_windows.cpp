@@ -31,6 +31,9 @@ void MainWindow::attachDiskWindows(RecordingsWindow& recordings, TimerListWindow
             [this](const QString& url, const QString& title) {
                 ui::guarded([&] { playRecording(url, title); });
             });
+    if (m_channelList)
+        connect(m_channelList, &ChannelListPanel::receiverTimerRequested, this,
+                [this](const TimerRequest& request) { ui::guarded([&] { setReceiverTimer(request); }); });
 }
 
 void MainWindow::openRecordings() {
@@ -49,6 +52,15 @@ void MainWindow::openTimers() {
         return;
     bringUp(*m_timerListWindow);
     m_timerListWindow->reload();
+}
+
+void MainWindow::setReceiverTimer(const TimerRequest& request) {
+    if (!m_timerListWindow || m_link.closing())
+        return;
+    bringUp(*m_timerListWindow);
+    m_timerListWindow->addTimer(request);
+    if (m_channelList)
+        m_channelList->tell(m_timerListWindow->message());
 }
 
 void MainWindow::playRecording(const QString& url, const QString& title) {

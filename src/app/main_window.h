@@ -35,6 +35,7 @@ class ProgramUpdateWindow;
 class AboutWindow;
 class RecordingsWindow;
 class TimerListWindow;
+struct TimerRequest;
 namespace ui {
 class BlinkingLabel;
 class EffectLabel;
@@ -125,6 +126,10 @@ public:
     // The recordings window asks to play a recording the receiver streams:
     // the live player ends as on a zap and the player starts on the stream.
     void playRecording(const QString& url, const QString& title);
+    // A timer on the receiver from an event of the guide: checked against
+    // the receiver's timers before it is sent, and the answer shown in the
+    // timer list and the channel list.
+    void setReceiverTimer(const TimerRequest& request);
     // Zaps to the previous (-1) or next (1) channel of the tuned channel's bouquet.
     void stepChannel(int step);
     // The channel list brought the receiver to a channel: the channel change runs.

@@ -3,6 +3,7 @@
 #include "http/client.h"
 #include "ui/dialogs.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -43,6 +44,8 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
     , m_guideButton(new QPushButton(tr("Guide"), this))
     , m_guideTable(new QTreeWidget(this))
     , m_guideDetails(new QLabel(this))
+    , m_recordOnReceiverButton(new QPushButton(tr("Record on the receiver"), this))
+    , m_switchAtStartButton(new QPushButton(tr("Switch to it at start"), this))
     , m_message(new QLabel(this)) {
     setObjectName(QStringLiteral("channelListPanel"));
     setWindowTitle(tr("Channels"));
@@ -65,6 +68,11 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
     m_guideDetails->setObjectName(QStringLiteral("guideDetails"));
     m_guideDetails->setWordWrap(true);
     m_guideDetails->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_recordOnReceiverButton->setObjectName(QStringLiteral("recordOnReceiverButton"));
+    m_recordOnReceiverButton->setToolTip(
+        tr("The receiver records the event chosen in the guide (a timer on the receiver)"));
+    m_switchAtStartButton->setObjectName(QStringLiteral("switchAtStartButton"));
+    m_switchAtStartButton->setToolTip(tr("The receiver switches to the channel when the event begins"));
     m_message->setObjectName(QStringLiteral("panelMessage"));
     m_message->setWordWrap(true);
     m_nowTitleTimer.setObjectName(QStringLiteral("nowTitleTimer"));
@@ -97,8 +105,20 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
     lists->setStretchFactor(0, 1);
     lists->setStretchFactor(1, 2);
     lists->setStretchFactor(2, 2);
+    // What can be done with the event chosen in the guide, and its menu.
+    auto* eventButtons = new QHBoxLayout;
+    eventButtons->addStretch();
+    eventButtons->addWidget(m_recordOnReceiverButton);
+    eventButtons->addWidget(m_switchAtStartButton);
+    m_guideTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QPushButton* button : {m_recordOnReceiverButton, m_switchAtStartButton}) {
+        auto* action = new QAction(button->text(), m_guideTable);
+        connect(action, &QAction::triggered, button, &QPushButton::click);
+        m_guideTable->addAction(action);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lists, 1);
+    layout->addLayout(eventButtons);
     layout->addWidget(m_message);
 
     connect(m_kindBox, &QComboBox::currentIndexChanged, this,
@@ -115,6 +135,11 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
             [this] { ui::guarded([&] { onChannelChosen(); }); });
     connect(m_guideTable, &QTreeWidget::currentItemChanged, this,
             [this] { ui::guarded([&] { showGuideDetails(); }); });
+    showGuideDetails();
+    connect(m_recordOnReceiverButton, &QPushButton::clicked, this,
+            [this] { ui::guarded([&] { requestReceiverTimer(TimerAction::Record); }); });
+    connect(m_switchAtStartButton, &QPushButton::clicked, this,
+            [this] { ui::guarded([&] { requestReceiverTimer(TimerAction::Switch); }); });
     connect(&m_nowTitleTimer, &QTimer::timeout, this, [this] { ui::guarded([&] { askNowTitle(); }); });
     m_nowTitleTimer.start(kNowTitleTickMs);
 }
@@ -412,7 +437,36 @@ void ChannelListPanel::onChannelChosen() {
     m_guideReference.clear();
 }
 
+const GuideEntry* ChannelListPanel::chosenEvent() const {
+    const int row = m_guideTable->indexOfTopLevelItem(m_guideTable->currentItem());
+    if (row < 0 || static_cast<std::size_t>(row) >= m_guide.events.size())
+        return nullptr;
+    const GuideEntry& event = m_guide.events[static_cast<std::size_t>(row)];
+    return event.end() > m_clock.utcMilliseconds() / 1000 ? &event : nullptr;
+}
+
+void ChannelListPanel::requestReceiverTimer(TimerAction action) {
+    const GuideEntry* event = chosenEvent();
+    if (!event)
+        return;
+    TimerRequest request;
+    request.reference = m_guideReference;
+    request.channel = m_guide.name;
+    request.title = event->title;
+    request.start = event->start;
+    request.duration = event->durationSeconds;
+    request.action = action;
+    Q_EMIT receiverTimerRequested(request);
+}
+
+void ChannelListPanel::tell(const QString& text) {
+    setMessage(text);
+}
+
 void ChannelListPanel::showGuideDetails() {
+    const bool settable = chosenEvent() != nullptr;
+    m_recordOnReceiverButton->setEnabled(settable);
+    m_switchAtStartButton->setEnabled(settable);
     const int row = m_guideTable->indexOfTopLevelItem(m_guideTable->currentItem());
     if (row < 0 || static_cast<std::size_t>(row) >= m_guide.events.size()) {
         m_guideDetails->clear();

@@ -10,6 +10,7 @@
 #include "receiver/channel_directory.h"
 #include "receiver/channel_zap.h"
 #include "receiver/now_title_cache.h"
+#include "receiver/receiver_timers.h"
 #include "receiver/service_guide.h"
 
 #include <QTimer>
@@ -66,8 +67,14 @@ public:
     // channel that plays (of the chosen row while none is known), wrapping
     // around at either end.
     void stepChannel(int step);
+    // A line for the user in the panel's message line (how a timer set from
+    // the guide went).
+    void tell(const QString& text);
 
 Q_SIGNALS:
+    // "Record on the receiver" or "Switch to it at start" on an event of the
+    // guide: the channel, the event's own start and length.
+    void receiverTimerRequested(const velmora::TimerRequest& request);
     // The receiver plays the channel with its real PIDs: start the player on it.
     void channelZapped(const QString& reference);
     // A zap did not bring the channel (or could not be tried): what the
@@ -89,6 +96,9 @@ private:
     void zapToNeighbour(int step);
     void showGuide();
     void showGuideDetails();
+    // The event chosen in the guide, when it has not ended.
+    const GuideEntry* chosenEvent() const;
+    void requestReceiverTimer(TimerAction action);
     // Another row was chosen: a guide shown of another channel goes.
     void onChannelChosen();
     void setMessage(const QString& text);
@@ -119,6 +129,8 @@ private:
     QPushButton* m_guideButton;
     QTreeWidget* m_guideTable;
     QLabel* m_guideDetails;
+    QPushButton* m_recordOnReceiverButton;
+    QPushButton* m_switchAtStartButton;
     QLabel* m_message;
     QTimer m_nowTitleTimer;
 };

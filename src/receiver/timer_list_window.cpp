@@ -208,6 +208,10 @@ void TimerListWindow::cleanUp() {
         setMessage(QStringLiteral("The receiver did not clean up its timers: ") + text(failure));
 }
 
+QString TimerListWindow::message() const {
+    return m_message->text();
+}
+
 void TimerListWindow::setMessage(const QString& shown) {
     m_message->setText(shown);
 }

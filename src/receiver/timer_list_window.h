@@ -31,6 +31,8 @@ public:
     // Sets a timer (from the guide: "Record on the receiver", "Switch to it
     // at start"), says how it went and shows the list again.
     SetTimerResult addTimer(const TimerRequest& request);
+    // What the message line says (how the last request went).
+    QString message() const;
     // A request of the window's own waits for the receiver's answer.
     bool waitingForReceiver() const { return m_asking; }
 

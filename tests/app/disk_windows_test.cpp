@@ -3,6 +3,7 @@
 // and Record folder they work with, a recording played through the live
 // player's path, and the main window's client shared with the channel
 // changes.
+#include "env_guard.h"
 #include "find_child.h"
 #include "form_fixture.h"
 #include "gui_wait.h"
@@ -17,6 +18,7 @@
 #include "receiver/timer_list_window.h"
 #include "ui/status_bar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <ctime>
 #include <memory>
 
 namespace velmora::testing {
@@ -248,6 +251,82 @@ TEST_F(DiskWindowsInMainWindowTest, TheSharedClientIsWaitedForNeverFailedAtOnce)
         EXPECT_TRUE(ui::Dialogs::shown().empty()) << ui::Dialogs::shown().front().text.toStdString();
     }
     EXPECT_EQ(recordingsTable()->topLevelItemCount(), 4);
+}
+
+// On an event of the guide: "Record on the receiver" and "Switch to it at
+// start" send the channel and the event's own start and length, after the
+// check against the receiver's timers; the timer list opens with the answer,
+// which the channel list repeats. An event that has ended offers neither.
+TEST_F(DiskWindowsInMainWindowTest, TimersFromTheGuide) {
+    struct TimeZoneBack {
+        ~TimeZoneBack() { ::tzset(); }
+    } timeZoneBack;
+    const EnvGuard berlin("TZ", std::string("CET-1CEST,M3.5.0,M10.5.0/3"));
+    ::tzset();
+    // The simulator's timers and guide on the program's clock: 20:25 in Berlin.
+    m_sim->stop();
+    sim::Options options;
+    options.behaviour.guideTime = fake.clock.utcMs / 1000;
+    m_sim = std::make_unique<sim::Simulator>(options);
+    m_sim->start();
+    writeProfileString(exe + "config.ini", "Settings", "Channel List", "1");
+    showWindow();
+    connectToSimulator();
+    QTest::mouseClick(child<QPushButton>(panel(), "guideButton"), Qt::LeftButton);
+    auto* guide = child<QTreeWidget>(panel(), "guideTable");
+    ASSERT_GE(guide->topLevelItemCount(), 5);
+    auto* record = child<QPushButton>(panel(), "recordOnReceiverButton");
+    auto* switchTo = child<QPushButton>(panel(), "switchAtStartButton");
+    auto* timerTable = child<QTreeWidget>(timers(), "timerTable");
+    const auto timerRows = [&] {
+        std::vector<std::string> rows;
+        for (int i = 0; i < timerTable->topLevelItemCount(); ++i) {
+            QStringList cells;
+            for (int column = 0; column < 5; ++column)
+                cells << timerTable->topLevelItem(i)->text(column);
+            rows.push_back(cells.join(QStringLiteral(" | ")).toStdString());
+        }
+        return rows;
+    };
+
+    // Tagesschau 20:00 to 20:15 has ended; Tatort is on air and chosen.
+    guide->setCurrentItem(guide->topLevelItem(0));
+    EXPECT_FALSE(record->isEnabled());
+    EXPECT_FALSE(switchTo->isEnabled());
+    guide->setCurrentItem(guide->topLevelItem(1));
+    ASSERT_EQ(guide->currentItem()->text(1), QStringLiteral("Tatort"));
+    ASSERT_TRUE(record->isEnabled());
+    record->click();
+    ASSERT_TRUE(timers().isVisible());
+    const QString created = QStringLiteral("The receiver set the timer for \"Tatort\".");
+    EXPECT_EQ(child<QLabel>(timers(), "messageLabel")->text(), created);
+    EXPECT_EQ(child<QLabel>(panel(), "panelMessage")->text(), created);
+    const std::vector<std::string> expected = {
+        "Mo Tu We Th Fr 20:00 | 15 | Das Erste | Tagesschau | Record",
+        "20.04.2010 19:30 | 1 | Das Erste | Sportschau | Switch",
+        "21.04.2010 20:15 | 90 | Das Erste | Tatort | Record",
+        "22.04.2010 20:45 | 110 | ZDF | Tom & Jerry's Party | Record, then Standby"};
+    EXPECT_EQ(timerRows(), expected);
+
+    // The same again is in the way of the timer just set: nothing is sent.
+    record->click();
+    const QString conflict = QStringLiteral(
+        "Nothing was sent: \"Tatort\" overlaps the timer \"Tatort\" on Das Erste (21.04.2010 20:15).");
+    EXPECT_EQ(child<QLabel>(timers(), "messageLabel")->text(), conflict);
+    EXPECT_EQ(child<QLabel>(panel(), "panelMessage")->text(), conflict);
+    EXPECT_EQ(timerRows(), expected);
+
+    // The guide's menu offers the same: a switch at 23:00.
+    guide->setCurrentItem(guide->topLevelItem(4));
+    const QList<QAction*> menu = guide->actions();
+    ASSERT_EQ(menu.size(), 2);
+    EXPECT_EQ(menu[1]->text(), QStringLiteral("Switch to it at start"));
+    menu[1]->trigger();
+    EXPECT_EQ(child<QLabel>(panel(), "panelMessage")->text(),
+              QStringLiteral("The receiver set the timer for \"Tagesschau\"."));
+    ASSERT_EQ(timerTable->topLevelItemCount(), 5);
+    EXPECT_EQ(timerRows()[3], "21.04.2010 23:00 | 15 | Das Erste | Tagesschau | Switch");
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
 }
 
 } // namespace
