@@ -31,6 +31,8 @@ void MainWindow::attachDiskWindows(RecordingsWindow& recordings, TimerListWindow
             [this](const QString& url, const QString& title) {
                 ui::guarded([&] { playRecording(url, title); });
             });
+    connect(&recordings, &RecordingsWindow::copyFolderChosen, this,
+            [this](const QString& folder) { m_copyFolderChosen = ui::toBytes(folder); });
     if (m_channelList)
         connect(m_channelList, &ChannelListPanel::receiverTimerRequested, this,
                 [this](const TimerRequest& request) { ui::guarded([&] { setReceiverTimer(request); }); });
@@ -45,6 +47,16 @@ void MainWindow::openRecordings() {
         m_recordingsWindow->setCopyFolder(program_files::recordFolder(m_exeFolder) + "/");
     bringUp(*m_recordingsWindow);
     m_recordingsWindow->reload();
+}
+
+bool MainWindow::closeDuringCopy() {
+    if (!m_recordingsWindow || !m_recordingsWindow->copying())
+        return true;
+    if (!ui::Dialogs::confirm(QStringLiteral("A recording is being copied. Close the program all the same? "
+                                             "The copy stops; what came so far stays as a .part file.")))
+        return false;
+    m_recordingsWindow->cancelCopy();
+    return true;
 }
 
 void MainWindow::openTimers() {

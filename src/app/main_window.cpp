@@ -531,6 +531,12 @@ void MainWindow::finishStartUpOnce() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    bool close = true;
+    ui::guarded([&] { close = closeDuringCopy(); });
+    if (!close) {
+        event->ignore();
+        return;
+    }
     ui::guarded([this] { shutDown(); });
     event->accept();
 }

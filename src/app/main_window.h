@@ -130,6 +130,9 @@ public:
     // the receiver's timers before it is sent, and the answer shown in the
     // timer list and the channel list.
     void setReceiverTimer(const TimerRequest& request);
+    // The close of the program while a recording is copied: true when the
+    // user wants it (the copy stops, its part stays and the user is told).
+    bool closeDuringCopy();
     // Zaps to the previous (-1) or next (1) channel of the tuned channel's bouquet.
     void stepChannel(int step);
     // The channel list brought the receiver to a channel: the channel change runs.
@@ -240,6 +243,10 @@ private:
     bool m_channelListShown = false;
     // "Channel List" as config.ini gave it at start: written back only when changed.
     bool m_channelListShownAtStart = false;
+    // "Copy Folder" as config.ini gave it at start (empty: Record/ beside the
+    // program), and the one the user chose since: written only when chosen.
+    std::string m_copyFolderAtStart;
+    std::string m_copyFolderChosen;
     bool m_connected = false;        // Connect has run
     bool m_channelListsRead = false; // the lists were asked for since the last Connect
     bool m_playerRunning = false;    // the player was started on the tuned channel and not ended since

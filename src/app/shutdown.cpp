@@ -56,6 +56,8 @@ void MainWindow::shutDown() {
         // Written only once changed: an existing file keeps its look.
         if (m_channelListShown != m_channelListShownAtStart)
             writeSetting(m_exeFolder, "Channel List", m_channelListShown ? "1" : "0");
+        if (!m_copyFolderChosen.empty() && m_copyFolderChosen != m_copyFolderAtStart)
+            writeSetting(m_exeFolder, "Copy Folder", m_copyFolderChosen);
     } catch (const std::exception& e) {
         ui::Dialogs::error(QString::fromLocal8Bit(e.what()));
     }

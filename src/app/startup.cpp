@@ -4,6 +4,8 @@
 // connection) when it is first activated.
 #include "app/main_window.h"
 
+#include "receiver/recordings_window.h"
+
 #include "platform/program_files.h"
 #include "playback/player_profile.h"
 #include "playback/programs.h"
@@ -93,6 +95,11 @@ void MainWindow::loadSettings() {
     // "Channel List" 1 shows the channel list; missing or anything else hides it.
     m_channelListShownAtStart = readSetting(m_exeFolder, "Channel List") == "1";
     setChannelListShown(m_channelListShownAtStart);
+    // "Copy Folder": where the recordings window copies to; missing or empty: Record/.
+    m_copyFolderAtStart = readSetting(m_exeFolder, "Copy Folder");
+    if (m_recordingsWindow && !m_copyFolderAtStart.empty())
+        m_recordingsWindow->setCopyFolder(m_copyFolderAtStart.back() == '/' ? m_copyFolderAtStart
+                                                                            : m_copyFolderAtStart + "/");
     SettingsWindow& settingsWindow = *m_windows.settingsWindow;
     velmora::loadSettings(
         settingsPath(m_exeFolder), *receiverAddressEdit, *receiverPasswordEdit, *videoModeCombo,

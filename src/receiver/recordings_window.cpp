@@ -140,6 +140,10 @@ bool RecordingsWindow::copying() const {
     return m_session->downloading();
 }
 
+void RecordingsWindow::cancelCopy() {
+    m_copy->cancel();
+}
+
 bool RecordingsWindow::ask(const std::function<void(http::Client&)>& request) {
     if (!m_shared)
         return m_session->fetch(request);
@@ -226,8 +230,10 @@ void RecordingsWindow::play() {
 void RecordingsWindow::chooseFolder() {
     const QString folder =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Copy recordings to"), text(m_copyFolder));
-    if (!folder.isEmpty())
-        setCopyFolder(folder.toStdString() + "/");
+    if (folder.isEmpty())
+        return;
+    setCopyFolder(folder.toStdString() + "/");
+    Q_EMIT copyFolderChosen(text(m_copyFolder));
 }
 
 void RecordingsWindow::showCopyProgress(std::int64_t received, std::int64_t announced) {

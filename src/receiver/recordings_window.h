@@ -60,11 +60,15 @@ public:
     bool waitingForReceiver() const { return m_asking; }
     // A copy runs.
     bool copying() const;
+    // Stops the copy that runs; what came stays as "<name>.ts.part".
+    void cancelCopy();
 
 Q_SIGNALS:
     // Play this recording's stream (its title for the user): the live
     // player ends first, as for a zap.
     void playRequested(const QString& url, const QString& title);
+    // The user chose another folder for the copies (with its trailing separator).
+    void copyFolderChosen(const QString& folder);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

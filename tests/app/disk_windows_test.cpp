@@ -329,5 +329,85 @@ TEST_F(DiskWindowsInMainWindowTest, TimersFromTheGuide) {
     EXPECT_TRUE(ui::Dialogs::shown().empty());
 }
 
+// "Copy Folder" in config.ini: where the copies go, Record/ beside the
+// program while there is none; written at close only once the user chose a
+// folder, so that an existing file keeps its bytes.
+TEST_F(DiskWindowsInMainWindowTest, TheCopyFolderIsASetting) {
+    struct Case {
+        const char* stored; // nullptr: no such key
+        const char* chosen; // nullptr: the user chose none
+        std::string folder; // where copies go after the choice
+        const char* written;
+    };
+    const std::string elsewhere = m_dir.path() + "elsewhere/";
+    const Case cases[] = {
+        {nullptr, nullptr, exe + "Record/", ""},
+        {nullptr, "/srv/films/", "/srv/films/", "/srv/films/"},
+        {"/srv/films", nullptr, "/srv/films/", "/srv/films"},
+        {"/srv/films/", "/srv/films/", "/srv/films/", "/srv/films/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(missing)");
+        systemPlatform().files.removeFile(exe + "config.ini");
+        if (c.stored)
+            writeProfileString(exe + "config.ini", "Settings", "Copy Folder", c.stored);
+        const std::string before = exists(exe + "config.ini") ? read(exe + "config.ini") : std::string();
+        openWindows(fake.platform);
+        showWindow();
+        QTest::keyClick(mainWindow, Qt::Key_F4);
+        if (c.chosen) {
+            recordings().setCopyFolder(c.chosen);
+            Q_EMIT recordings().copyFolderChosen(QString::fromStdString(c.chosen));
+        }
+        EXPECT_EQ(recordings().copyFolder(), c.folder);
+        ui::guarded([this] { mainWindow->shutDown(); });
+        EXPECT_EQ(readProfileString(exe + "config.ini", "Settings", "Copy Folder"), c.written);
+        if (c.stored && c.chosen && std::string(c.stored) == c.chosen) {
+            EXPECT_EQ(read(exe + "config.ini").find("Copy Folder"), before.find("Copy Folder"));
+        }
+    }
+}
+
+// Closing the program while a copy runs asks first: No keeps the program and
+// the copy going; Yes stops the copy, which never looks complete.
+TEST_F(DiskWindowsInMainWindowTest, ClosingDuringACopyAsksFirst) {
+    showWindow();
+    connectToSimulator();
+    QTest::keyClick(mainWindow, Qt::Key_F4);
+    ASSERT_EQ(recordingsTable()->topLevelItemCount(), 4);
+    control("slow_ms=500");
+    const std::string copied = exe + "Record/25-01-15 - Das Erste - Tagesschau.ts";
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "Yes" : "No");
+        ui::Dialogs::clearShown();
+        ui::Dialogs::setNextAnswer(answer);
+        systemPlatform().files.removeFile(copied);
+        bool asked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!asked && recordings().copying()) {
+                asked = true;
+                mainWindow->close();
+            }
+        });
+        watch.start(5);
+        child<QPushButton>(recordings(), "copyButton")->click();
+        watch.stop();
+        ASSERT_TRUE(asked);
+        ASSERT_EQ(ui::Dialogs::shown().size(), 1u);
+        EXPECT_EQ(ui::Dialogs::shown()[0].text,
+                  QStringLiteral("A recording is being copied. Close the program all the same? The copy "
+                                 "stops; what came so far stays as a .part file."));
+        EXPECT_EQ(mainWindow->closing(), answer);
+        EXPECT_EQ(exists(copied), !answer);
+        if (answer) {
+            EXPECT_TRUE(child<QLabel>(recordings(), "messageLabel")
+                            ->text()
+                            .startsWith(QStringLiteral("Copy cancelled.")))
+                << child<QLabel>(recordings(), "messageLabel")->text().toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace velmora::testing
