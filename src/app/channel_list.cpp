@@ -90,9 +90,11 @@ void MainWindow::stepChannel(int step) {
 }
 
 void MainWindow::onChannelZapped(const QString& reference) {
-    (void)reference; // the list has marked it already
-    m_guideLine->channelChange(
-        [this] { ui::guarded([this] { changeChannel(autoRecordCheck->isChecked()); }); });
+    // The list has marked it already. A local timer records its own channel.
+    const LocalTimer* timer = m_localTimers.running();
+    const bool record = autoRecordCheck->isChecked() ||
+                        (m_localRecording && timer && timer->reference == ui::toBytes(reference));
+    m_guideLine->channelChange([this, record] { ui::guarded([this, record] { changeChannel(record); }); });
 }
 
 void MainWindow::setReceiverBusy(bool busy) {

@@ -33,9 +33,14 @@ void MainWindow::attachDiskWindows(RecordingsWindow& recordings, TimerListWindow
             });
     connect(&recordings, &RecordingsWindow::copyFolderChosen, this,
             [this](const QString& folder) { m_copyFolderChosen = ui::toBytes(folder); });
-    if (m_channelList)
+    if (m_channelList) {
         connect(m_channelList, &ChannelListPanel::receiverTimerRequested, this,
                 [this](const TimerRequest& request) { ui::guarded([&] { setReceiverTimer(request); }); });
+        connect(m_channelList, &ChannelListPanel::localTimerRequested, this,
+                [this](const TimerRequest& request) { ui::guarded([&] { setLocalTimer(request); }); });
+    }
+    connect(&timers, &TimerListWindow::localTimerDeleteRequested, this,
+            [this](int index) { ui::guarded([&] { deleteLocalTimer(index); }); });
 }
 
 void MainWindow::openRecordings() {

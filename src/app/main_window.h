@@ -2,6 +2,7 @@
 
 #include "http/client.h"
 #include "platform/platform.h"
+#include "receiver/local_timers.h"
 #include "receiver/receiver_link.h"
 
 #include <QString>
@@ -130,6 +131,15 @@ public:
     // the receiver's timers before it is sent, and the answer shown in the
     // timer list and the channel list.
     void setReceiverTimer(const TimerRequest& request);
+    // "Record here": a timer the program runs itself, refused when it
+    // overlaps another, asked for when it conflicts with what is watched
+    // or recorded now, and kept in timers.lst.
+    void setLocalTimer(const TimerRequest& request);
+    // Deletes the local timer at `index` (a recording it runs stops).
+    void deleteLocalTimer(int index);
+    // Does what the local timers say is due now (start or stop a recording).
+    void runLocalTimers();
+    const LocalTimerSchedule& localTimers() const { return m_localTimers; }
     // The close of the program while a recording is copied: true when the
     // user wants it (the copy stops, its part stays and the user is told).
     bool closeDuringCopy();
@@ -186,6 +196,16 @@ private:
     void setReceiverBusy(bool busy);
     // Offers the desktop's media controls, and tells them what plays.
     void startMediaControls();
+    // The local timers: read at start, written on each change, shown in
+    // the timer list window.
+    void loadLocalTimers();
+    void saveLocalTimers();
+    void showLocalTimers();
+    // What a local timer's recording would take from the user now (another
+    // channel watched, a recording running); empty when nothing.
+    QString localTimerConflict(const LocalTimer& timer) const;
+    void startLocalTimer(const LocalTimer& timer);
+    void endLocalTimer(LocalTimer timer, const QString& why);
     void publishMediaState();
 
     // Visible controls.
@@ -250,6 +270,10 @@ private:
     bool m_connected = false;        // Connect has run
     bool m_channelListsRead = false; // the lists were asked for since the last Connect
     bool m_playerRunning = false;    // the player was started on the tuned channel and not ended since
+    LocalTimerSchedule m_localTimers;
+    QTimer* m_localTimerTick = nullptr;
+    bool m_localRecording = false;     // a local timer's recording is wanted (or runs)
+    bool m_runningLocalTimers = false; // runLocalTimers is under way (a zap waits)
 };
 
 } // namespace velmora

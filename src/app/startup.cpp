@@ -64,6 +64,8 @@ void MainWindow::startUp() {
     startMediaControls();
 
     m_link.loadLockText();
+    // Before the settings, which stop the start-up where they do not read.
+    loadLocalTimers();
     m_windows.settingsWindow->setRecorderInstalled(
         !m_platform.launcher.findProgram(kRecorderProgram).empty());
 

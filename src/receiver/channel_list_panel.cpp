@@ -46,6 +46,7 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
     , m_guideDetails(new QLabel(this))
     , m_recordOnReceiverButton(new QPushButton(tr("Record on the receiver"), this))
     , m_switchAtStartButton(new QPushButton(tr("Switch to it at start"), this))
+    , m_recordHereButton(new QPushButton(tr("Record here"), this))
     , m_message(new QLabel(this)) {
     setObjectName(QStringLiteral("channelListPanel"));
     setWindowTitle(tr("Channels"));
@@ -73,6 +74,10 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
         tr("The receiver records the event chosen in the guide (a timer on the receiver)"));
     m_switchAtStartButton->setObjectName(QStringLiteral("switchAtStartButton"));
     m_switchAtStartButton->setToolTip(tr("The receiver switches to the channel when the event begins"));
+    m_recordHereButton->setObjectName(QStringLiteral("recordHereButton"));
+    m_recordHereButton->setToolTip(
+        tr("This program records the event chosen in the guide into Record/ while it runs: from 2 minutes "
+           "before its start to 2 minutes after its end, switching to the channel first"));
     m_message->setObjectName(QStringLiteral("panelMessage"));
     m_message->setWordWrap(true);
     m_nowTitleTimer.setObjectName(QStringLiteral("nowTitleTimer"));
@@ -110,8 +115,9 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
     eventButtons->addStretch();
     eventButtons->addWidget(m_recordOnReceiverButton);
     eventButtons->addWidget(m_switchAtStartButton);
+    eventButtons->addWidget(m_recordHereButton);
     m_guideTable->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (QPushButton* button : {m_recordOnReceiverButton, m_switchAtStartButton}) {
+    for (QPushButton* button : {m_recordOnReceiverButton, m_switchAtStartButton, m_recordHereButton}) {
         auto* action = new QAction(button->text(), m_guideTable);
         connect(action, &QAction::triggered, button, &QPushButton::click);
         m_guideTable->addAction(action);
@@ -140,6 +146,8 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
             [this] { ui::guarded([&] { requestReceiverTimer(TimerAction::Record); }); });
     connect(m_switchAtStartButton, &QPushButton::clicked, this,
             [this] { ui::guarded([&] { requestReceiverTimer(TimerAction::Switch); }); });
+    connect(m_recordHereButton, &QPushButton::clicked, this,
+            [this] { ui::guarded([&] { requestLocalTimer(); }); });
     connect(&m_nowTitleTimer, &QTimer::timeout, this, [this] { ui::guarded([&] { askNowTitle(); }); });
     m_nowTitleTimer.start(kNowTitleTickMs);
 }
@@ -282,16 +290,16 @@ void ChannelListPanel::showNowTitles() {
     }
 }
 
-void ChannelListPanel::zapTo(const ChannelPosition& position) {
+bool ChannelListPanel::zapTo(const ChannelPosition& position) {
     const Channel* channel = m_directory.channelAt(position);
     if (!channel || m_stopped || m_zap.running())
-        return;
+        return false;
     const QString name = shown(channel->name.empty() ? channel->reference : channel->name);
     // The client serves one request at a time: a second one would fail at once.
     if (m_client.busy()) {
         setMessage(tr("The receiver is busy; %1 was not asked for.").arg(name));
         Q_EMIT zapNotDone(m_message->text());
-        return;
+        return false;
     }
     setWorking(true);
     m_previousButton->setEnabled(false);
@@ -307,7 +315,7 @@ void ChannelListPanel::zapTo(const ChannelPosition& position) {
         m_playing = position;
         setMessage(QString());
         Q_EMIT channelZapped(shown(reference));
-        break;
+        return true;
     case ZapOutcome::Kind::NotChanged:
         setMessage(tr("The receiver did not change to %1; the channel it plays goes on.").arg(name));
         Q_EMIT zapNotDone(m_message->text());
@@ -324,6 +332,23 @@ void ChannelListPanel::zapTo(const ChannelPosition& position) {
         setMessage(QString());
         break;
     }
+    return false;
+}
+
+bool ChannelListPanel::zapToChannel(const std::string& reference) {
+    const std::optional<ChannelPosition> at = m_directory.find(reference, m_playing);
+    if (!at) {
+        setMessage(tr("%1 is no channel of the lists.").arg(shown(reference)));
+        return false;
+    }
+    return zapTo(*at);
+}
+
+std::optional<std::string> ChannelListPanel::playingReference() const {
+    const Channel* channel = m_playing ? m_directory.channelAt(*m_playing) : nullptr;
+    if (!channel)
+        return std::nullopt;
+    return channel->reference;
 }
 
 void ChannelListPanel::zapToSelected() {
@@ -445,18 +470,30 @@ const GuideEntry* ChannelListPanel::chosenEvent() const {
     return event.end() > m_clock.utcMilliseconds() / 1000 ? &event : nullptr;
 }
 
-void ChannelListPanel::requestReceiverTimer(TimerAction action) {
+std::optional<TimerRequest> ChannelListPanel::chosenEventRequest() const {
     const GuideEntry* event = chosenEvent();
     if (!event)
-        return;
+        return std::nullopt;
     TimerRequest request;
     request.reference = m_guideReference;
     request.channel = m_guide.name;
     request.title = event->title;
     request.start = event->start;
     request.duration = event->durationSeconds;
-    request.action = action;
-    Q_EMIT receiverTimerRequested(request);
+    return request;
+}
+
+void ChannelListPanel::requestReceiverTimer(TimerAction action) {
+    std::optional<TimerRequest> request = chosenEventRequest();
+    if (!request)
+        return;
+    request->action = action;
+    Q_EMIT receiverTimerRequested(*request);
+}
+
+void ChannelListPanel::requestLocalTimer() {
+    if (const std::optional<TimerRequest> request = chosenEventRequest())
+        Q_EMIT localTimerRequested(*request);
 }
 
 void ChannelListPanel::tell(const QString& text) {
@@ -467,6 +504,7 @@ void ChannelListPanel::showGuideDetails() {
     const bool settable = chosenEvent() != nullptr;
     m_recordOnReceiverButton->setEnabled(settable);
     m_switchAtStartButton->setEnabled(settable);
+    m_recordHereButton->setEnabled(settable);
     const int row = m_guideTable->indexOfTopLevelItem(m_guideTable->currentItem());
     if (row < 0 || static_cast<std::size_t>(row) >= m_guide.events.size()) {
         m_guideDetails->clear();

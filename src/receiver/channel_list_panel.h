@@ -70,11 +70,19 @@ public:
     // A line for the user in the panel's message line (how a timer set from
     // the guide went).
     void tell(const QString& text);
+    // Zaps to the channel `reference` of the lists as a zap from the list
+    // does (channelZapped follows); false, with the message line saying
+    // why, when it is no channel of the lists or the zap did not bring it.
+    bool zapToChannel(const std::string& reference);
+    // The reference of the channel the receiver plays, when the list knows it.
+    std::optional<std::string> playingReference() const;
 
 Q_SIGNALS:
     // "Record on the receiver" or "Switch to it at start" on an event of the
     // guide: the channel, the event's own start and length.
     void receiverTimerRequested(const velmora::TimerRequest& request);
+    // "Record here" on an event of the guide: the program records it itself.
+    void localTimerRequested(const velmora::TimerRequest& request);
     // The receiver plays the channel with its real PIDs: start the player on it.
     void channelZapped(const QString& reference);
     // A zap did not bring the channel (or could not be tried): what the
@@ -91,14 +99,17 @@ private:
     void updateRowsInView();
     void askNowTitle();
     void showNowTitles();
-    void zapTo(const ChannelPosition& position);
+    bool zapTo(const ChannelPosition& position);
     void zapToSelected();
     void zapToNeighbour(int step);
     void showGuide();
     void showGuideDetails();
     // The event chosen in the guide, when it has not ended.
     const GuideEntry* chosenEvent() const;
+    // The chosen event as a timer's request (its action left to the caller).
+    std::optional<TimerRequest> chosenEventRequest() const;
     void requestReceiverTimer(TimerAction action);
+    void requestLocalTimer();
     // Another row was chosen: a guide shown of another channel goes.
     void onChannelChosen();
     void setMessage(const QString& text);
@@ -131,6 +142,7 @@ private:
     QLabel* m_guideDetails;
     QPushButton* m_recordOnReceiverButton;
     QPushButton* m_switchAtStartButton;
+    QPushButton* m_recordHereButton;
     QLabel* m_message;
     QTimer m_nowTitleTimer;
 };

@@ -131,6 +131,8 @@ public:
 
     // Ends the recorder.
     void stopRecorder();
+    // A recorder this link started runs (as far as the link knows).
+    bool recorderRunning() const { return m_recorderPid != 0; }
     // Looks whether the recorder has ended by itself; when it has, tells
     // recorderEnded, and the relay to its player ends once it has sent all.
     // Called now and then while the program runs.

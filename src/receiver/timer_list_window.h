@@ -5,6 +5,7 @@
 // guide with the overlap check before anything is sent. It only shows: the
 // work is done by the receiver's disk requests.
 
+#include "receiver/local_timers.h"
 #include "receiver/receiver_disk.h"
 
 #include <QWidget>
@@ -35,6 +36,13 @@ public:
     QString message() const;
     // A request of the window's own waits for the receiver's answer.
     bool waitingForReceiver() const { return m_asking; }
+    // The section "On this computer": the timers the program runs itself
+    // ("Record here"), the one that records marked.
+    void showLocalTimers(const std::vector<LocalTimer>& timers, const LocalTimer* running);
+
+Q_SIGNALS:
+    // "Delete" under the timers on this computer: the index of the chosen one.
+    void localTimerDeleteRequested(int index);
 
 private:
     const ReceiverTimer* selected() const;
@@ -66,6 +74,8 @@ private:
     QPushButton* m_deleteButton;
     QPushButton* m_cleanUpButton;
     QLabel* m_message;
+    QTreeWidget* m_localTable;
+    QPushButton* m_deleteLocalButton;
 };
 
 // When a timer runs, on the receiver's clock: "DD.MM.YYYY HH:MM" (a

@@ -16,6 +16,7 @@
 #include "receiver/receiver_disk.h"
 #include "receiver/recordings_window.h"
 #include "receiver/timer_list_window.h"
+#include "ui/radio_group.h"
 #include "ui/status_bar.h"
 
 #include <QAction>
@@ -28,6 +29,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 #include <ctime>
 #include <memory>
@@ -319,8 +322,9 @@ TEST_F(DiskWindowsInMainWindowTest, TimersFromTheGuide) {
     // The guide's menu offers the same: a switch at 23:00.
     guide->setCurrentItem(guide->topLevelItem(4));
     const QList<QAction*> menu = guide->actions();
-    ASSERT_EQ(menu.size(), 2);
+    ASSERT_EQ(menu.size(), 3);
     EXPECT_EQ(menu[1]->text(), QStringLiteral("Switch to it at start"));
+    EXPECT_EQ(menu[2]->text(), QStringLiteral("Record here"));
     menu[1]->trigger();
     EXPECT_EQ(child<QLabel>(panel(), "panelMessage")->text(),
               QStringLiteral("The receiver set the timer for \"Tagesschau\"."));
@@ -407,6 +411,198 @@ TEST_F(DiskWindowsInMainWindowTest, ClosingDuringACopyAsksFirst) {
                 << child<QLabel>(recordings(), "messageLabel")->text().toStdString();
         }
     }
+}
+
+} // namespace
+} // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+const std::string kDasErste = "1:0:1:6dca:44d:1:c00000:0:0:0:";
+const std::string kZdf = "1:0:1:6d66:437:1:c00000:0:0:0:";
+
+class LocalTimerTest : public DiskWindowsInMainWindowTest {
+protected:
+    void SetUp() override {
+        DiskWindowsInMainWindowTest::SetUp();
+        ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        ::tzset();
+        // The simulator's guide on the program's clock: 20:25 in Berlin.
+        m_sim->stop();
+        sim::Options options;
+        options.behaviour.guideTime = fake.clock.utcMs / 1000;
+        m_sim = std::make_unique<sim::Simulator>(options);
+        m_sim->start();
+        writeProfileString(exe + "config.ini", "Settings", "Channel List", "1");
+    }
+    void TearDown() override {
+        DiskWindowsInMainWindowTest::TearDown();
+        ::unsetenv("TZ");
+        ::tzset();
+    }
+    void startProgram() {
+        showWindow();
+        connectToSimulator();
+        // Silent recording: the recorder alone.
+        child<ui::RadioGroup>(*settingsWindow, "recordModeGroup")->setItemIndex(1);
+    }
+    std::string playing() {
+        http::Client c;
+        c.request.basicAuthentication = true;
+        c.onAuthorization = [](http::Client&, bool& handled) { handled = true; };
+        return c.get(url("/cgi-bin/currentService"));
+    }
+    void zapInList(int row) {
+        auto* channels = child<QTreeWidget>(panel(), "channelTable");
+        channels->setCurrentItem(channels->topLevelItem(row));
+        QTest::keyClick(channels, Qt::Key_Return);
+    }
+    // "Record here" on the guide's row `row` of the list's channel `channel`.
+    void recordHere(int channel, int row) {
+        auto* channels = child<QTreeWidget>(panel(), "channelTable");
+        channels->setCurrentItem(channels->topLevelItem(channel));
+        QTest::mouseClick(child<QPushButton>(panel(), "guideButton"), Qt::LeftButton);
+        auto* guide = child<QTreeWidget>(panel(), "guideTable");
+        ASSERT_GT(guide->topLevelItemCount(), row);
+        guide->setCurrentItem(guide->topLevelItem(row));
+        auto* button = child<QPushButton>(panel(), "recordHereButton");
+        ASSERT_TRUE(button->isEnabled());
+        button->click();
+    }
+    QString panelMessage() const { return child<QLabel>(panel(), "panelMessage")->text(); }
+    std::size_t recorderLaunches() const {
+        std::size_t found = 0;
+        for (const Launch& launch : fake.launcher.launches)
+            found += launch.program.find("wget") != std::string::npos;
+        return found;
+    }
+    // Moves the program's clock and gives the timers' tick its turn.
+    void clockAt(std::int64_t seconds) {
+        fake.clock.utcMs = seconds * 1000;
+        settle(std::chrono::milliseconds(1300));
+    }
+    QStringList localRows() const {
+        QStringList rows;
+        auto* table = child<QTreeWidget>(timers(), "localTimerTable");
+        for (int i = 0; i < table->topLevelItemCount(); ++i)
+            rows << table->topLevelItem(i)->text(3) + QStringLiteral(" | ") + table->topLevelItem(i)->text(4);
+        return rows;
+    }
+};
+
+// "Record here" while another channel plays: the conflict is asked about
+// and the timer kept in timers.lst (owner only); a second one in its time
+// is refused. After a restart the timer is read back; at its start less two
+// minutes the program zaps and starts the recorder, at its end plus two
+// minutes it stops it, and the timer is gone from the list and the file.
+TEST_F(LocalTimerTest, RecordHereZapsRecordsAndStopsOnItsOwnAcrossARestart) {
+    startProgram();
+    zapInList(1); // ZDF
+    ASSERT_EQ(playing(), kZdf);
+    ui::Dialogs::clearShown();
+    ui::Dialogs::setNextAnswer(true);
+    EXPECT_TRUE(child<QPushButton>(panel(), "recordHereButton")
+                    ->toolTip()
+                    .contains(QStringLiteral("from 2 minutes before its start to 2 minutes after its end")));
+    // Das Erste's Tagesthemen, 21:45 to 22:15 in Berlin.
+    recordHere(0, 2);
+    const std::vector<ShownDialog> asked = dialogs(DialogKind::Confirm);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.startsWith(QStringLiteral("You watch another channel;")))
+        << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("At 21:43 it then takes over")))
+        << asked[0].text.toStdString();
+    EXPECT_EQ(panelMessage(),
+              QStringLiteral("Set on this computer: \"Tagesthemen\" on Das Erste is recorded into "
+                             "Record/ from 21:43 to 22:17, 2 minutes before and after the event, "
+                             "while the program runs."));
+    ASSERT_EQ(mainWindow->localTimers().timers().size(), 1u);
+    const LocalTimer timer = mainWindow->localTimers().timers()[0];
+    EXPECT_EQ(timer.reference, kDasErste);
+    EXPECT_TRUE(timer.overrides);
+    struct stat file {};
+    ASSERT_EQ(::stat((exe + "timers.lst").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(read(exe + "timers.lst"), localTimersText({timer}));
+
+    // The same event again, and Sportschau right after it (the margins
+    // meet): one tuner, refused without a question.
+    ui::Dialogs::clearShown();
+    for (int row : {2, 3}) {
+        recordHere(0, row);
+        EXPECT_TRUE(panelMessage().startsWith(QStringLiteral("Not set: "))) << panelMessage().toStdString();
+        EXPECT_TRUE(
+            panelMessage().contains(QStringLiteral("overlaps the timer for \"Tagesthemen\" on Das Erste")));
+    }
+    EXPECT_TRUE(ui::Dialogs::shown().empty());
+    EXPECT_EQ(mainWindow->localTimers().timers().size(), 1u);
+
+    // A restart: the second program reads the timer back and shows it.
+    destroyWindows();
+    openWindows(fake.platform);
+    startProgram();
+    ASSERT_EQ(mainWindow->localTimers().timers().size(), 1u);
+    EXPECT_EQ(mainWindow->localTimers().timers()[0], timer);
+    EXPECT_EQ(localRows(), QStringList{QStringLiteral("Tagesthemen | Waiting")});
+    ASSERT_EQ(playing(), kZdf);
+
+    const std::size_t launched = recorderLaunches();
+    clockAt(timer.start - kLocalTimerMarginSeconds - 2);
+    EXPECT_EQ(recorderLaunches(), launched);
+    clockAt(timer.start - kLocalTimerMarginSeconds);
+    ASSERT_TRUE(waitFor([&] { return recorderLaunches() == launched + 1; }));
+    EXPECT_EQ(playing(), kDasErste);
+    EXPECT_TRUE(fake.processes.isRunning("wget"));
+    EXPECT_EQ(localRows(), QStringList{QStringLiteral("Tagesthemen | Recording")});
+    EXPECT_TRUE(child<ui::PanelStatusBar>(*mainWindow, "statusBar")
+                    ->panelToolTip(0)
+                    .startsWith(QStringLiteral("The timer for \"Tagesthemen\" on Das Erste takes over")));
+
+    clockAt(timer.start + timer.duration + kLocalTimerMarginSeconds - 2);
+    EXPECT_TRUE(fake.processes.isRunning("wget"));
+    clockAt(timer.start + timer.duration + kLocalTimerMarginSeconds);
+    ASSERT_TRUE(waitFor([&] { return !fake.processes.isRunning("wget"); }));
+    EXPECT_EQ(recorderLaunches(), launched + 1);
+    EXPECT_TRUE(mainWindow->localTimers().timers().empty());
+    EXPECT_TRUE(localRows().isEmpty());
+    EXPECT_EQ(read(exe + "timers.lst"), "");
+}
+
+// A timer on a channel that is locked when it starts records nothing, and
+// the user is told; one set without a conflict gives way to a recording the
+// user runs at its start.
+TEST_F(LocalTimerTest, ALockedChannelOrAConflictArisenSinceIsNotRecorded) {
+    startProgram();
+    ASSERT_EQ(playing(), kDasErste);
+    recordHere(0, 2); // Tagesthemen: Das Erste plays, nothing to ask
+    EXPECT_TRUE(dialogs(DialogKind::Confirm).empty());
+    ASSERT_EQ(mainWindow->localTimers().timers().size(), 1u);
+    const LocalTimer timer = mainWindow->localTimers().timers()[0];
+    EXPECT_FALSE(timer.overrides);
+    write(exe + "lst.lck", "  Das Erste\r\n\r\n");
+    const std::size_t launched = recorderLaunches();
+    clockAt(timer.start - kLocalTimerMarginSeconds);
+    EXPECT_EQ(recorderLaunches(), launched);
+    EXPECT_TRUE(mainWindow->localTimers().timers().empty());
+    EXPECT_EQ(
+        child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelToolTip(0),
+        QStringLiteral("The timer for \"Tagesthemen\" on Das Erste did not start: the channel is locked."));
+
+    // Sportschau, set quietly; at its start the user watches ZDF.
+    write(exe + "lst.lck", "");
+    recordHere(0, 3);
+    ASSERT_EQ(mainWindow->localTimers().timers().size(), 1u);
+    const LocalTimer later = mainWindow->localTimers().timers()[0];
+    zapInList(1);
+    ASSERT_EQ(playing(), kZdf);
+    clockAt(later.start - kLocalTimerMarginSeconds);
+    EXPECT_EQ(recorderLaunches(), launched);
+    EXPECT_EQ(playing(), kZdf);
+    EXPECT_TRUE(child<ui::PanelStatusBar>(*mainWindow, "statusBar")
+                    ->panelToolTip(0)
+                    .startsWith(QStringLiteral(
+                        "The timer for \"Sportschau\" on Das Erste did not start: You watch")));
 }
 
 } // namespace
