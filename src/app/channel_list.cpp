@@ -7,6 +7,8 @@
 #include "receiver/channel_list_panel.h"
 #include "receiver/current_service.h"
 #include "receiver/guide_line.h"
+#include "receiver/recordings_window.h"
+#include "receiver/timer_list_window.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 #include "ui/log.h"
@@ -120,16 +122,19 @@ void MainWindow::stepChannel(int step) {
 }
 
 void MainWindow::onChannelZapped(const QString& reference) {
-    (void)reference; // the list has marked it already
+    // The list has marked it already. A local timer records its own channel.
+    const LocalTimer* timer = m_localTimers.running();
+    const bool record = autoRecordCheck->isChecked() ||
+                        (m_localRecording && timer && timer->reference == ui::toBytes(reference));
     // Made in this window (a key, the list): the user goes on here, so the
     // player's new window does not keep the keyboard focus. The media keys
     // of another window and a zap on the receiver's page leave it as it was.
     const bool fromHere = isActiveWindow();
-    m_guideLine->channelChange([this, fromHere] {
-        ui::guarded([this, fromHere] {
+    m_guideLine->channelChange([this, fromHere, record] {
+        ui::guarded([this, fromHere, record] {
             m_focusStaysHere = fromHere;
             try {
-                changeChannel(autoRecordCheck->isChecked());
+                changeChannel(record);
             } catch (...) {
                 m_focusStaysHere = false;
                 throw;
@@ -145,8 +150,12 @@ void MainWindow::setReceiverBusy(bool busy) {
 }
 
 void MainWindow::whenClientFree(std::function<void()> work) {
-    // Only a request of the list is waited for; the others are as they always were.
-    if (!m_channelList || !m_channelList->waitingForReceiver() || !m_httpClient.busy()) {
+    // Only a request of the list or of the recordings and timer windows is
+    // waited for; the others are as they always were.
+    const bool othersWait = (m_channelList && m_channelList->waitingForReceiver()) ||
+                            (m_recordingsWindow && m_recordingsWindow->waitingForReceiver()) ||
+                            (m_timerListWindow && m_timerListWindow->waitingForReceiver());
+    if (!othersWait || !m_httpClient.busy()) {
         work();
         return;
     }

@@ -349,6 +349,19 @@ void MainWindow::buildControls() {
     channelListButton->setGeometry(616, 0, 80, 16);
     channelListButton->setToolTip(
         tr8("Show or hide the channel list (F3). Previous and next channel: Ctrl+Up and Ctrl+Down"));
+    // The receiver's recordings and timers beside it.
+    recordingsButton = new QToolButton(mainGroup);
+    recordingsButton->setText(tr8("Recordings"));
+    recordingsButton->setAutoRaise(true);
+    recordingsButton->setFocusPolicy(Qt::NoFocus);
+    recordingsButton->setGeometry(478, 0, 76, 16);
+    recordingsButton->setToolTip(tr8("The recordings on the receiver's disk: play, copy, delete (F4)"));
+    timersButton = new QToolButton(mainGroup);
+    timersButton->setText(tr8("Timers"));
+    timersButton->setAutoRaise(true);
+    timersButton->setFocusPolicy(Qt::NoFocus);
+    timersButton->setGeometry(556, 0, 58, 16);
+    timersButton->setToolTip(tr8("The receiver's timers: list, delete, clean up (F5)"));
 
     // The About banner and the channel label.
     auto* bannerPanel = new QFrame(mainGroup);
@@ -397,6 +410,8 @@ void MainWindow::buildControls() {
                                                       {autoRecordCheck, "autoRecordCheck"},
                                                       {stopRecordingButton, "stopRecordingButton"},
                                                       {channelListButton, "channelListButton"},
+                                                      {recordingsButton, "recordingsButton"},
+                                                      {timersButton, "timersButton"},
                                                       {recordingLabel, "recordingLabel"},
                                                       {channelLabel, "channelLabel"},
                                                       {lockedLabel, "lockedLabel"},
@@ -431,6 +446,9 @@ void MainWindow::buildControls() {
             [this] { ui::guarded([this] { stopRecording(); }); });
     connect(channelListButton, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { toggleChannelList(); }); });
+    connect(recordingsButton, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { openRecordings(); }); });
+    connect(timersButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { openTimers(); }); });
     // Runs after every change of the box, by the user or by the program.
     connect(autoRecordCheck, &QCheckBox::toggled, this,
             [this] { ui::guarded([this] { onAutoRecordToggled(); }); });
@@ -467,6 +485,8 @@ void MainWindow::buildControls() {
     // The channel list and the steps through the tuned channel's bouquet.
     const std::pair<QKeySequence, std::function<void()>> channelKeys[] = {
         {QKeySequence(Qt::Key_F3), [this] { toggleChannelList(); }},
+        {QKeySequence(Qt::Key_F4), [this] { openRecordings(); }},
+        {QKeySequence(Qt::Key_F5), [this] { openTimers(); }},
         {QKeySequence(Qt::ControlModifier | Qt::Key_Up), [this] { stepChannel(-1); }},
         {QKeySequence(Qt::ControlModifier | Qt::Key_Down), [this] { stepChannel(1); }},
         {QKeySequence(Qt::Key_MediaPrevious), [this] { stepChannel(-1); }},
@@ -518,6 +538,12 @@ void MainWindow::finishStartUpOnce() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    bool close = true;
+    ui::guarded([&] { close = closeDuringCopy(); });
+    if (!close) {
+        event->ignore();
+        return;
+    }
     ui::guarded([this] { shutDown(); });
     event->accept();
 }

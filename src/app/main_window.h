@@ -3,6 +3,7 @@
 #include "http/anti_freeze.h"
 #include "http/client.h"
 #include "platform/platform.h"
+#include "receiver/local_timers.h"
 #include "receiver/receiver_link.h"
 #include "settings/program_settings.h"
 
@@ -35,6 +36,9 @@ class AuthorizationWindow;
 class SettingsWindow;
 class ProgramUpdateWindow;
 class AboutWindow;
+class RecordingsWindow;
+class TimerListWindow;
+struct TimerRequest;
 namespace ui {
 class BlinkingLabel;
 class EffectLabel;
@@ -66,6 +70,8 @@ public:
     // The channel list beside the channel view, shown on demand.
     void attachChannelList(ChannelListPanel& panel);
     bool channelListShown() const { return m_settings.channelListShown; }
+    // The receiver's recordings and timers, opened from the frame's title line.
+    void attachDiskWindows(RecordingsWindow& recordings, TimerListWindow& timers);
     const Windows& windows() const { return m_windows; }
     Platform& platform() { return m_platform; }
 
@@ -119,6 +125,28 @@ public:
     // Shows or hides the channel list beside the channel view.
     void setChannelListShown(bool shown);
     void toggleChannelList();
+    // Opens the window of the receiver's recordings (its timers), read anew.
+    void openRecordings();
+    void openTimers();
+    // The recordings window asks to play a recording the receiver streams:
+    // the live player ends as on a zap and the player starts on the stream.
+    void playRecording(const QString& url, const QString& title);
+    // A timer on the receiver from an event of the guide: checked against
+    // the receiver's timers before it is sent, and the answer shown in the
+    // timer list and the channel list.
+    void setReceiverTimer(const TimerRequest& request);
+    // "Record here": a timer the program runs itself, refused when it
+    // overlaps another, asked for when it conflicts with what is watched
+    // or recorded now, and kept in timers.lst.
+    void setLocalTimer(const TimerRequest& request);
+    // Deletes the local timer at `index` (a recording it runs stops).
+    void deleteLocalTimer(int index);
+    // Does what the local timers say is due now (start or stop a recording).
+    void runLocalTimers();
+    const LocalTimerSchedule& localTimers() const { return m_localTimers; }
+    // The close of the program while a recording is copied: true when the
+    // user wants it (the copy stops, its part stays and the user is told).
+    bool closeDuringCopy();
     // Zaps to the previous (-1) or next (1) channel of the tuned channel's bouquet.
     void stepChannel(int step);
     // The channel list brought the receiver to a channel: the channel change runs.
@@ -176,6 +204,16 @@ private:
     void setReceiverBusy(bool busy);
     // Offers the desktop's media controls, and tells them what plays.
     void startMediaControls();
+    // The local timers: read at start, written on each change, shown in
+    // the timer list window.
+    void loadLocalTimers();
+    void saveLocalTimers();
+    void showLocalTimers();
+    // What a local timer's recording would take from the user now (another
+    // channel watched, a recording running); empty when nothing.
+    QString localTimerConflict(const LocalTimer& timer) const;
+    void startLocalTimer(const LocalTimer& timer);
+    void endLocalTimer(LocalTimer timer, const QString& why);
     void publishMediaState();
 
     // Visible controls.
@@ -192,6 +230,8 @@ private:
     QCheckBox* autoRecordCheck = nullptr;
     QToolButton* stopRecordingButton = nullptr;
     QToolButton* channelListButton = nullptr;
+    QToolButton* recordingsButton = nullptr;
+    QToolButton* timersButton = nullptr;
     ui::BlinkingLabel* recordingLabel = nullptr;
     ui::EffectLabel* channelLabel = nullptr;
     QLabel* lockedLabel = nullptr;
@@ -227,7 +267,8 @@ private:
     QString m_noticeToolTip;
     bool m_passwordRefused = false; // the receiver's last answer refused the password
     ChannelListPanel* m_channelList = nullptr;
-    // "Channel List" as config.ini gave it at start: written back only when changed.
+    RecordingsWindow* m_recordingsWindow = nullptr;
+    TimerListWindow* m_timerListWindow = nullptr;
     bool m_connected = false;        // Connect has run
     bool m_channelListsRead = false; // the lists were asked for since the last Connect
     // The channel change running was asked for in this window (its keys or
@@ -235,6 +276,10 @@ private:
     // appears, gives it back.
     bool m_focusStaysHere = false;
     bool m_playerRunning = false; // the player was started on the tuned channel and not ended since
+    LocalTimerSchedule m_localTimers;
+    QTimer* m_localTimerTick = nullptr;
+    bool m_localRecording = false;     // a local timer's recording is wanted (or runs)
+    bool m_runningLocalTimers = false; // runLocalTimers is under way (a zap waits)
 };
 
 } // namespace velmora

@@ -16,13 +16,23 @@ ProgramWindows::ProgramWindows(Platform& platform)
     , aboutWindow([this] { return mainWindow.programVersion(); }, &mainWindow)
     , channelListPanel(
           platform.clock, mainWindow.httpClient(),
-          [this](const std::string& path) { return mainWindow.receiverUrl(path); }, &mainWindow) {
+          [this](const std::string& path) { return mainWindow.receiverUrl(path); }, &mainWindow)
+    , recordingsWindow(
+          platform, [this](const std::string& path) { return mainWindow.receiverUrl(path); }, std::string(),
+          std::string(), &mainWindow)
+    , timerListWindow(
+          mainWindow.httpClient(), [this](const std::string& path) { return mainWindow.receiverUrl(path); },
+          &mainWindow) {
+    // Windows of their own, not panels of the main window.
+    recordingsWindow.setWindowFlag(Qt::Window);
+    timerListWindow.setWindowFlag(Qt::Window);
     moduleInstallerWindow.attach([this] { return settingsWindow.recorderInstalled() == false; });
     parentalLockWindow.setAuthorizationWindow(&authorizationWindow);
     programUpdateWindow.setCloseMainWindow([this] { mainWindow.close(); });
     mainWindow.attachWindows({&moduleInstallerWindow, &parentalLockWindow, &authorizationWindow,
                               &settingsWindow, &programUpdateWindow, &aboutWindow});
     mainWindow.attachChannelList(channelListPanel);
+    mainWindow.attachDiskWindows(recordingsWindow, timerListWindow);
 }
 
 int ProgramWindows::exec() {

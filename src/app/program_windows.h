@@ -5,6 +5,8 @@
 #include "parental/authorization_window.h"
 #include "parental/parental_lock_window.h"
 #include "receiver/channel_list_panel.h"
+#include "receiver/recordings_window.h"
+#include "receiver/timer_list_window.h"
 #include "settings/settings_window.h"
 #include "update/module_installer_window.h"
 #include "update/program_update_window.h"
@@ -32,6 +34,10 @@ struct ProgramWindows {
     AboutWindow aboutWindow;
     // Beside the main window's channel view, on the main window's client.
     ChannelListPanel channelListPanel;
+    // Windows of their own, opened from the main window; they ask the
+    // receiver on its client and with its address and password.
+    RecordingsWindow recordingsWindow;
+    TimerListWindow timerListWindow;
 };
 
 } // namespace velmora

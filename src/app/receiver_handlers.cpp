@@ -71,7 +71,7 @@ void MainWindow::showLinkEvents() {
         recordingLabel->show();
         recordingLabel->setBlinking(true);
     };
-    events.recordingArmed = [this] { return autoRecordCheck->isChecked(); };
+    events.recordingArmed = [this] { return autoRecordCheck->isChecked() || m_localRecording; };
     events.recordMode = [this] { return m_settings.recordMode; };
     events.recordingLaunched = [] { QCoreApplication::processEvents(); };
     // What the windows do not show goes to standard error; never the password.
@@ -196,6 +196,9 @@ void MainWindow::changeChannel(bool record) {
     if (change.locked) {
         lockedLabel->show();
         m_playerRunning = false;
+        // A local timer does not record a locked channel.
+        if (m_localRecording && m_localTimers.running())
+            endLocalTimer(*m_localTimers.running(), QStringLiteral("the channel is locked"));
     }
     publishMediaState();
     if (change.done)

@@ -31,6 +31,9 @@ void MainWindow::onAutoRecordToggled() {
 }
 
 void MainWindow::stopRecording() {
+    // A local timer's recording ends with it.
+    if (m_localRecording && m_localTimers.running())
+        endLocalTimer(*m_localTimers.running(), QStringLiteral("the recording was stopped"));
     stopRecordingButton->setEnabled(false);
     recordingLabel->hide();
     autoRecordCheck->setChecked(false);

@@ -4,6 +4,8 @@
 // connection) when it is first activated.
 #include "app/main_window.h"
 
+#include "receiver/recordings_window.h"
+
 #include "platform/program_files.h"
 #include "playback/player_profile.h"
 #include "playback/programs.h"
@@ -66,6 +68,8 @@ void MainWindow::startUp() {
     startMediaControls();
 
     m_link.loadLockText();
+    // Before the settings, which stop the start-up where they do not read.
+    loadLocalTimers();
     m_windows.settingsWindow->setRecorderInstalled(
         !m_platform.launcher.findProgram(kRecorderProgram).empty());
 
@@ -105,6 +109,9 @@ void MainWindow::loadSettings() {
 
 void MainWindow::showSettings() {
     setChannelListShown(m_settings.channelListShown);
+    const std::string& copyFolder = m_settings.copyFolder;
+    if (m_recordingsWindow && !copyFolder.empty())
+        m_recordingsWindow->setCopyFolder(copyFolder.back() == '/' ? copyFolder : copyFolder + "/");
     receiverAddressEdit->setText(ui::fromBytes(m_settings.receiverAddress));
     receiverPasswordEdit->setText(ui::fromBytes(m_settings.receiverPassword));
     showVideoMode(ui::fromBytes(m_settings.videoModeText));

@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ public:
     // written into or replaced. Throws IoFailure when it cannot be done.
     virtual void writePrivateFile(const std::string& path, const std::string&) {
         throw IoFailure("Cannot write to file \"" + path + "\".");
+    }
+    // The bytes this user may still write into `folder`'s file system; none
+    // when it cannot be told.
+    virtual std::optional<std::uint64_t> freeSpace(const std::string& folder) const {
+        (void)folder;
+        return std::nullopt;
     }
     // Puts `bytes` in `path`'s place so that the path always names either the
     // old file whole or the new one whole: they are written into a new file

@@ -20,6 +20,10 @@ std::string lockList(const std::string& exeFolder) {
     return exeFolder + "lst.lck";
 }
 
+std::string localTimers(const std::string& exeFolder) {
+    return exeFolder + "timers.lst";
+}
+
 std::string recordFolder(const std::string& exeFolder) {
     return exeFolder + kRecordFolder;
 }

@@ -16,6 +16,8 @@ const std::string& executableName();
 std::string settingsFile(const std::string& exeFolder);
 // "lst.lck" beside the executable: the parental lock list.
 std::string lockList(const std::string& exeFolder);
+// "timers.lst" beside the executable: the timers the program runs itself.
+std::string localTimers(const std::string& exeFolder);
 // The folder of the recordings beside the executable (no trailing separator).
 std::string recordFolder(const std::string& exeFolder);
 // A recording's path relative to the exe folder, the working folder of the

@@ -55,6 +55,10 @@ std::string relayedRecordingPlayerParameters(const std::string& relayAddress) {
     return std::string(kPlayerInterface) + relayAddress;
 }
 
+std::string streamPlayerParameters(const std::string& streamUrl) {
+    return std::string(kPlayerInterface) + streamUrl;
+}
+
 std::string recorderEndText(const ProgramExit& exit) {
     const std::string recorder = std::string("the recorder (") + kRecorderProgram + ")";
     switch (exit.kind) {

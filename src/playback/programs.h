@@ -40,6 +40,10 @@ std::string recordingPlayerParameters(const std::string& recordingName);
 // being written (see RecordingRelay).
 std::string relayedRecordingPlayerParameters(const std::string& relayAddress);
 
+// The player's parameters for a stream the receiver sends (a recording of its
+// disk): its address as it is.
+std::string streamPlayerParameters(const std::string& streamUrl);
+
 // Why the recorder ended, in words, from how it ended: "the recorder (wget)
 // ended with exit status 3: a file could not be written (is the disk full?)".
 std::string recorderEndText(const ProgramExit& exit);

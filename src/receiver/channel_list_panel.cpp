@@ -3,6 +3,7 @@
 #include "http/client.h"
 #include "ui/dialogs.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -43,6 +44,9 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
     , m_guideButton(new QPushButton(tr("Guide"), this))
     , m_guideTable(new QTreeWidget(this))
     , m_guideDetails(new QLabel(this))
+    , m_recordOnReceiverButton(new QPushButton(tr("Record on the receiver"), this))
+    , m_switchAtStartButton(new QPushButton(tr("Switch to it at start"), this))
+    , m_recordHereButton(new QPushButton(tr("Record here"), this))
     , m_message(new QLabel(this)) {
     setObjectName(QStringLiteral("channelListPanel"));
     setWindowTitle(tr("Channels"));
@@ -65,6 +69,15 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
     m_guideDetails->setObjectName(QStringLiteral("guideDetails"));
     m_guideDetails->setWordWrap(true);
     m_guideDetails->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_recordOnReceiverButton->setObjectName(QStringLiteral("recordOnReceiverButton"));
+    m_recordOnReceiverButton->setToolTip(
+        tr("The receiver records the event chosen in the guide (a timer on the receiver)"));
+    m_switchAtStartButton->setObjectName(QStringLiteral("switchAtStartButton"));
+    m_switchAtStartButton->setToolTip(tr("The receiver switches to the channel when the event begins"));
+    m_recordHereButton->setObjectName(QStringLiteral("recordHereButton"));
+    m_recordHereButton->setToolTip(
+        tr("This program records the event chosen in the guide into Record/ while it runs: from 2 minutes "
+           "before its start to 2 minutes after its end, switching to the channel first"));
     m_message->setObjectName(QStringLiteral("panelMessage"));
     m_message->setWordWrap(true);
     m_nowTitleTimer.setObjectName(QStringLiteral("nowTitleTimer"));
@@ -97,8 +110,21 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
     lists->setStretchFactor(0, 1);
     lists->setStretchFactor(1, 2);
     lists->setStretchFactor(2, 2);
+    // What can be done with the event chosen in the guide, and its menu.
+    auto* eventButtons = new QHBoxLayout;
+    eventButtons->addStretch();
+    eventButtons->addWidget(m_recordOnReceiverButton);
+    eventButtons->addWidget(m_switchAtStartButton);
+    eventButtons->addWidget(m_recordHereButton);
+    m_guideTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QPushButton* button : {m_recordOnReceiverButton, m_switchAtStartButton, m_recordHereButton}) {
+        auto* action = new QAction(button->text(), m_guideTable);
+        connect(action, &QAction::triggered, button, &QPushButton::click);
+        m_guideTable->addAction(action);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lists, 1);
+    layout->addLayout(eventButtons);
     layout->addWidget(m_message);
 
     connect(m_kindBox, &QComboBox::currentIndexChanged, this,
@@ -115,6 +141,13 @@ ChannelListPanel::ChannelListPanel(Clock& clock, http::Client& client, ReceiverU
             [this] { ui::guarded([&] { onChannelChosen(); }); });
     connect(m_guideTable, &QTreeWidget::currentItemChanged, this,
             [this] { ui::guarded([&] { showGuideDetails(); }); });
+    showGuideDetails();
+    connect(m_recordOnReceiverButton, &QPushButton::clicked, this,
+            [this] { ui::guarded([&] { requestReceiverTimer(TimerAction::Record); }); });
+    connect(m_switchAtStartButton, &QPushButton::clicked, this,
+            [this] { ui::guarded([&] { requestReceiverTimer(TimerAction::Switch); }); });
+    connect(m_recordHereButton, &QPushButton::clicked, this,
+            [this] { ui::guarded([&] { requestLocalTimer(); }); });
     connect(&m_nowTitleTimer, &QTimer::timeout, this, [this] { ui::guarded([&] { askNowTitle(); }); });
     m_nowTitleTimer.start(kNowTitleTickMs);
 }
@@ -257,16 +290,16 @@ void ChannelListPanel::showNowTitles() {
     }
 }
 
-void ChannelListPanel::zapTo(const ChannelPosition& position) {
+bool ChannelListPanel::zapTo(const ChannelPosition& position) {
     const Channel* channel = m_directory.channelAt(position);
     if (!channel || m_stopped || m_zap.running())
-        return;
+        return false;
     const QString name = shown(channel->name.empty() ? channel->reference : channel->name);
     // The client serves one request at a time: a second one would fail at once.
     if (m_client.busy()) {
         setMessage(tr("The receiver is busy; %1 was not asked for.").arg(name));
         Q_EMIT zapNotDone(m_message->text());
-        return;
+        return false;
     }
     setWorking(true);
     m_previousButton->setEnabled(false);
@@ -282,7 +315,7 @@ void ChannelListPanel::zapTo(const ChannelPosition& position) {
         m_playing = position;
         setMessage(QString());
         Q_EMIT channelZapped(shown(reference));
-        break;
+        return true;
     case ZapOutcome::Kind::NotChanged:
         setMessage(tr("The receiver did not change to %1; the channel it plays goes on.").arg(name));
         Q_EMIT zapNotDone(m_message->text());
@@ -299,6 +332,23 @@ void ChannelListPanel::zapTo(const ChannelPosition& position) {
         setMessage(QString());
         break;
     }
+    return false;
+}
+
+bool ChannelListPanel::zapToChannel(const std::string& reference) {
+    const std::optional<ChannelPosition> at = m_directory.find(reference, m_playing);
+    if (!at) {
+        setMessage(tr("%1 is no channel of the lists.").arg(shown(reference)));
+        return false;
+    }
+    return zapTo(*at);
+}
+
+std::optional<std::string> ChannelListPanel::playingReference() const {
+    const Channel* channel = m_playing ? m_directory.channelAt(*m_playing) : nullptr;
+    if (!channel)
+        return std::nullopt;
+    return channel->reference;
 }
 
 void ChannelListPanel::zapToSelected() {
@@ -334,6 +384,10 @@ void ChannelListPanel::stepChannel(int step) {
 
 void ChannelListPanel::showPlaying(const std::string& reference) {
     const std::optional<ChannelPosition> at = m_directory.find(reference, m_playing);
+    if (m_playingElsewhere) {
+        m_playingElsewhere = false;
+        setMessage(QString());
+    }
     if (!at)
         return;
     m_playing = at;
@@ -341,6 +395,12 @@ void ChannelListPanel::showPlaying(const std::string& reference) {
         m_kindBox->setCurrentIndex(at->kind == ChannelKind::Radio ? 1 : 0);
     m_bouquetList->setCurrentRow(static_cast<int>(at->bouquet));
     m_channelTable->setCurrentItem(m_channelTable->topLevelItem(static_cast<int>(at->channel)));
+}
+
+void ChannelListPanel::showPlayingElsewhere(const QString& what) {
+    m_playing.reset();
+    m_playingElsewhere = true;
+    setMessage(tr("The receiver plays %1; a zap brings live TV back.").arg(what));
 }
 
 void ChannelListPanel::showGuide() {
@@ -402,7 +462,49 @@ void ChannelListPanel::onChannelChosen() {
     m_guideReference.clear();
 }
 
+const GuideEntry* ChannelListPanel::chosenEvent() const {
+    const int row = m_guideTable->indexOfTopLevelItem(m_guideTable->currentItem());
+    if (row < 0 || static_cast<std::size_t>(row) >= m_guide.events.size())
+        return nullptr;
+    const GuideEntry& event = m_guide.events[static_cast<std::size_t>(row)];
+    return event.end() > m_clock.utcMilliseconds() / 1000 ? &event : nullptr;
+}
+
+std::optional<TimerRequest> ChannelListPanel::chosenEventRequest() const {
+    const GuideEntry* event = chosenEvent();
+    if (!event)
+        return std::nullopt;
+    TimerRequest request;
+    request.reference = m_guideReference;
+    request.channel = m_guide.name;
+    request.title = event->title;
+    request.start = event->start;
+    request.duration = event->durationSeconds;
+    return request;
+}
+
+void ChannelListPanel::requestReceiverTimer(TimerAction action) {
+    std::optional<TimerRequest> request = chosenEventRequest();
+    if (!request)
+        return;
+    request->action = action;
+    Q_EMIT receiverTimerRequested(*request);
+}
+
+void ChannelListPanel::requestLocalTimer() {
+    if (const std::optional<TimerRequest> request = chosenEventRequest())
+        Q_EMIT localTimerRequested(*request);
+}
+
+void ChannelListPanel::tell(const QString& text) {
+    setMessage(text);
+}
+
 void ChannelListPanel::showGuideDetails() {
+    const bool settable = chosenEvent() != nullptr;
+    m_recordOnReceiverButton->setEnabled(settable);
+    m_switchAtStartButton->setEnabled(settable);
+    m_recordHereButton->setEnabled(settable);
     const int row = m_guideTable->indexOfTopLevelItem(m_guideTable->currentItem());
     if (row < 0 || static_cast<std::size_t>(row) >= m_guide.events.size()) {
         m_guideDetails->clear();

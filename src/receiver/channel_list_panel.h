@@ -10,6 +10,7 @@
 #include "receiver/channel_directory.h"
 #include "receiver/channel_zap.h"
 #include "receiver/now_title_cache.h"
+#include "receiver/receiver_timers.h"
 #include "receiver/service_guide.h"
 
 #include <QTimer>
@@ -46,6 +47,10 @@ public:
     // The receiver plays `reference` (after a zap on its own page): the list
     // marks it and steps from it.
     void showPlaying(const std::string& reference);
+    // The receiver plays something that is no channel of the list (a
+    // recording of its disk): no channel counts as playing, and the message
+    // line says so until the next zap.
+    void showPlayingElsewhere(const QString& what);
     // Closing: a zap that waits ends, and nothing more is asked.
     void stop();
     // The receiver is busy with another part of the program (the channel
@@ -62,8 +67,22 @@ public:
     // channel that plays (of the chosen row while none is known), wrapping
     // around at either end.
     void stepChannel(int step);
+    // A line for the user in the panel's message line (how a timer set from
+    // the guide went).
+    void tell(const QString& text);
+    // Zaps to the channel `reference` of the lists as a zap from the list
+    // does (channelZapped follows); false, with the message line saying
+    // why, when it is no channel of the lists or the zap did not bring it.
+    bool zapToChannel(const std::string& reference);
+    // The reference of the channel the receiver plays, when the list knows it.
+    std::optional<std::string> playingReference() const;
 
 Q_SIGNALS:
+    // "Record on the receiver" or "Switch to it at start" on an event of the
+    // guide: the channel, the event's own start and length.
+    void receiverTimerRequested(const velmora::TimerRequest& request);
+    // "Record here" on an event of the guide: the program records it itself.
+    void localTimerRequested(const velmora::TimerRequest& request);
     // The receiver plays the channel with its real PIDs: start the player on it.
     void channelZapped(const QString& reference);
     // A zap did not bring the channel (or could not be tried): what the
@@ -80,11 +99,17 @@ private:
     void updateRowsInView();
     void askNowTitle();
     void showNowTitles();
-    void zapTo(const ChannelPosition& position);
+    bool zapTo(const ChannelPosition& position);
     void zapToSelected();
     void zapToNeighbour(int step);
     void showGuide();
     void showGuideDetails();
+    // The event chosen in the guide, when it has not ended.
+    const GuideEntry* chosenEvent() const;
+    // The chosen event as a timer's request (its action left to the caller).
+    std::optional<TimerRequest> chosenEventRequest() const;
+    void requestReceiverTimer(TimerAction action);
+    void requestLocalTimer();
     // Another row was chosen: a guide shown of another channel goes.
     void onChannelChosen();
     void setMessage(const QString& text);
@@ -104,7 +129,8 @@ private:
     bool m_receiverBusy = false;
     bool m_working = false;
     bool m_loaded = false;
-    bool m_asking = false; // a now title is being asked for
+    bool m_asking = false;           // a now title is being asked for
+    bool m_playingElsewhere = false; // the message line says what plays instead of a channel
 
     QComboBox* m_kindBox;
     QListWidget* m_bouquetList;
@@ -114,6 +140,9 @@ private:
     QPushButton* m_guideButton;
     QTreeWidget* m_guideTable;
     QLabel* m_guideDetails;
+    QPushButton* m_recordOnReceiverButton;
+    QPushButton* m_switchAtStartButton;
+    QPushButton* m_recordHereButton;
     QLabel* m_message;
     QTimer m_nowTitleTimer;
 };

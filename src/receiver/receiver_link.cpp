@@ -34,6 +34,18 @@ std::string receiverUrl(const std::string& address, const std::string& password,
     return "http://root:" + http::encodeUserInfo(password) + "@" + address + path;
 }
 
+std::string receiverHost(const std::string& address) {
+    if (!address.empty() && address.front() == '[') {
+        const std::size_t close = address.find(']');
+        return close == std::string::npos ? address : address.substr(0, close + 1);
+    }
+    // Only one colon: a port. More are an IPv6 address written bare.
+    const std::size_t colon = address.find(':');
+    if (colon != std::string::npos && address.find(':', colon + 1) == std::string::npos)
+        return address.substr(0, colon);
+    return address;
+}
+
 ReceiverLink::ReceiverLink(Platform& platform, http::Client& client)
     : m_platform(platform)
     , m_client(client) {}
@@ -220,6 +232,15 @@ void ReceiverLink::playCurrentChannel() {
 void ReceiverLink::stopPlayers() {
     endPlayers();
     raise(events.playersEnded);
+}
+
+bool ReceiverLink::playStream(const std::string& streamUrl) {
+    if (m_closing)
+        return false;
+    endPlayers();
+    raise(events.playersEnded);
+    startPlayer(streamPlayerParameters(streamUrl), std::string());
+    return true;
 }
 
 void ReceiverLink::startRecording() {

@@ -25,6 +25,11 @@ namespace velmora {
 // so that the client, the channel view and the player all read it back whole.
 std::string receiverUrl(const std::string& address, const std::string& password, const std::string& path);
 
+// The host of a receiver address as typed ("host", "host:port" or
+// "[v6 address]:port"): where the receiver's other ports (the movie stream)
+// are reached.
+std::string receiverHost(const std::string& address);
+
 // The receiver's page that lists the channels to zap to.
 inline constexpr const char* kChannelPagePath = "/body?mode=zap&zapmode=0&zapsubmode=4";
 
@@ -116,6 +121,9 @@ public:
     void playCurrentChannel();
     // Ends the players (not the recorder).
     void stopPlayers();
+    // Ends the players as a channel change does and starts the player on a
+    // stream the receiver sends (a recording of its disk); false when closing.
+    bool playStream(const std::string& streamUrl);
     // The lock list as the last channel change read it (line breaks CR LF).
     const std::string& lockText() const { return m_lockText; }
     // At start-up: the lock list as it is on disk, when there is one.
@@ -123,6 +131,8 @@ public:
 
     // Ends the recorder.
     void stopRecorder();
+    // A recorder this link started runs (as far as the link knows).
+    bool recorderRunning() const { return m_recorderPid != 0; }
     // Looks whether the recorder has ended by itself; when it has, tells
     // recorderEnded, and the relay to its player ends once it has sent all.
     // Called now and then while the program runs.

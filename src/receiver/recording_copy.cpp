@@ -15,6 +15,14 @@ constexpr std::int64_t kRecordingBodyLimit = std::int64_t{1} << 40; // 1 TiB
 
 // Thrown from the client's progress report to end the request.
 struct CopyCancelled {};
+// Thrown when the answer's head announces more than the folder has room for.
+struct NoRoom {
+    std::uint64_t free;
+};
+
+std::string mebibytes(std::uint64_t bytes) {
+    return std::to_string((bytes + 1048575) / 1048576) + " MiB";
+}
 
 constexpr const char* kCopyExtension = ".ts";
 constexpr const char* kPartExtension = ".part";
@@ -78,6 +86,12 @@ RecordingCopyResult RecordingCopy::copy(const std::string& url, const std::strin
             previousBegin(mode, max);
         announced = max > 0 ? max : -1;
         received = 0;
+        // Before the first byte is written: a copy that cannot fit is not begun.
+        if (announced > 0) {
+            const std::optional<std::uint64_t> free = m_files.freeSpace(folder);
+            if (free && *free < static_cast<std::uint64_t>(announced))
+                throw NoRoom{*free};
+        }
     };
     m_client.onWork = [&](http::WorkMode mode, std::int64_t count) {
         if (previousWork)
@@ -99,6 +113,10 @@ RecordingCopyResult RecordingCopy::copy(const std::string& url, const std::strin
         answered = true;
     } catch (const CopyCancelled&) {
         result.outcome = Outcome::Cancelled;
+    } catch (const NoRoom& room) {
+        result.outcome = Outcome::Failed;
+        result.message = "the recording has " + mebibytes(static_cast<std::uint64_t>(announced)) + ", but " +
+                         folder + " has only " + mebibytes(room.free) + " free; nothing was copied";
     } catch (const IoFailure& e) {
         // The file could not be created or written: a full disk, a folder without rights.
         result.outcome = Outcome::Failed;

@@ -136,11 +136,36 @@ const ReceiverRecording* RecordingsWindow::selected() const {
     return &m_recordings[static_cast<std::size_t>(row)];
 }
 
+bool RecordingsWindow::copying() const {
+    return m_session->downloading();
+}
+
+void RecordingsWindow::cancelCopy() {
+    m_copy->cancel();
+}
+
+bool RecordingsWindow::ask(const std::function<void(http::Client&)>& request) {
+    if (!m_shared)
+        return m_session->fetch(request);
+    if (m_shared->busy()) {
+        setMessage(QStringLiteral("The receiver is busy with another request; try again in a moment."));
+        return false;
+    }
+    m_asking = true;
+    struct Done {
+        bool& asking;
+        ~Done() { asking = false; }
+    } done{m_asking};
+    request(*m_shared);
+    return true;
+}
+
 void RecordingsWindow::reload() {
     if (m_session->downloading())
         return;
     RecordingsAnswer answer;
-    m_session->fetch([&](http::Client& client) { answer = loadRecordings(client, m_url); });
+    if (!ask([&](http::Client& client) { answer = loadRecordings(client, m_url); }))
+        return;
     m_recordings = std::move(answer.recordings);
     showRecordings();
     switch (answer.status) {
@@ -175,14 +200,18 @@ void RecordingsWindow::showRecordings() {
 }
 
 void RecordingsWindow::play() {
-    const ReceiverRecording* recording = selected();
-    if (!recording)
+    const ReceiverRecording* chosen = selected();
+    if (!chosen)
         return;
+    // The list may be read again while the receiver answers.
+    const ReceiverRecording chosenCopy = *chosen;
+    const ReceiverRecording* recording = &chosenCopy;
     std::string playlist;
     try {
-        m_session->fetch([&](http::Client& client) {
-            playlist = client.get(m_url(moviePlaylistPath(recording->reference)));
-        });
+        if (!ask([&](http::Client& client) {
+                playlist = client.get(m_url(moviePlaylistPath(recording->reference)));
+            }))
+            return;
     } catch (const std::exception& e) {
         setMessage(QStringLiteral("The receiver did not name the recording's stream: ") + text(e.what()));
         return;
@@ -195,14 +224,16 @@ void RecordingsWindow::play() {
     setMessage(
         QStringLiteral("Playing \"") + text(recording->title) +
         QStringLiteral("\". While it plays from the receiver's stream, live TV there is interrupted."));
-    Q_EMIT playRequested(text(*stream));
+    Q_EMIT playRequested(text(*stream), text(recording->title));
 }
 
 void RecordingsWindow::chooseFolder() {
     const QString folder =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Copy recordings to"), text(m_copyFolder));
-    if (!folder.isEmpty())
-        setCopyFolder(folder.toStdString() + "/");
+    if (folder.isEmpty())
+        return;
+    setCopyFolder(folder.toStdString() + "/");
+    Q_EMIT copyFolderChosen(text(m_copyFolder));
 }
 
 void RecordingsWindow::showCopyProgress(std::int64_t received, std::int64_t announced) {
@@ -289,7 +320,8 @@ void RecordingsWindow::deleteSelected() {
                               QStringLiteral("\" on the receiver? It cannot be undone.")))
         return;
     std::string failure;
-    m_session->fetch([&](http::Client& client) { failure = deleteRecording(client, m_url, recording); });
+    if (!ask([&](http::Client& client) { failure = deleteRecording(client, m_url, recording); }))
+        return;
     if (!failure.empty()) {
         setMessage(QStringLiteral("The receiver did not take the deletion: ") + text(failure));
         return;

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ class PanelStatusBar;
 namespace update {
 class DownloadSession;
 }
+namespace http {
+class Client;
+}
 
 class RecordingsWindow : public QWidget {
     Q_OBJECT
@@ -44,12 +48,27 @@ public:
 
     // Reads the list from the receiver and shows it.
     void reload();
+    // The host the receiver is reached at, as the main window's address names it.
+    void setReceiverHost(const std::string& host) { m_host = host; }
     void setCopyFolder(const std::string& folder);
     const std::string& copyFolder() const { return m_copyFolder; }
+    // The list, the deletes and the stream's name are asked on `client` (the
+    // program's client, shared with the channel changes); without one, on the
+    // copy's. A copy always has a connection of its own: it lasts minutes.
+    void shareClient(http::Client& client) { m_shared = &client; }
+    // A request of the window's own waits on the shared client.
+    bool waitingForReceiver() const { return m_asking; }
+    // A copy runs.
+    bool copying() const;
+    // Stops the copy that runs; what came stays as "<name>.ts.part".
+    void cancelCopy();
 
 Q_SIGNALS:
-    // Play this recording's stream: the live player ends first, as for a zap.
-    void playRequested(const QString& url);
+    // Play this recording's stream (its title for the user): the live
+    // player ends first, as for a zap.
+    void playRequested(const QString& url, const QString& title);
+    // The user chose another folder for the copies (with its trailing separator).
+    void copyFolderChosen(const QString& folder);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +83,10 @@ private:
     void showCopyProgress(std::int64_t received, std::int64_t announced);
     void setMessage(const QString& text);
     void setCopying(bool copying);
+    // Runs a request on the shared client (false, and says so, while another
+    // part of the program waits on it) or on the copy's; false also when the
+    // window closed meanwhile.
+    bool ask(const std::function<void(http::Client&)>& request);
 
     Platform& m_platform;
     ReceiverUrl m_url;
@@ -72,6 +95,8 @@ private:
     std::vector<ReceiverRecording> m_recordings;
     std::map<std::string, std::int64_t> m_sizes; // by reference: the length a download announced
     double m_copyStartDays = 0;
+    http::Client* m_shared = nullptr;
+    bool m_asking = false;
 
     QTreeWidget* m_table;
     QPushButton* m_refreshButton;

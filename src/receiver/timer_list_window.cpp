@@ -1,5 +1,6 @@
 #include "receiver/timer_list_window.h"
 
+#include "http/client.h"
 #include "ui/dialogs.h"
 
 #include <QDateTime>
@@ -86,15 +87,62 @@ TimerListWindow::TimerListWindow(http::Client& client, ReceiverUrl url, QWidget*
     buttons->addWidget(m_deleteButton);
     buttons->addWidget(m_cleanUpButton);
     buttons->addStretch();
+    // The timers the program runs itself, while it runs.
+    auto* localTitle = new QLabel(QStringLiteral("On this computer (recorded by this program while it runs, "
+                                                 "2 minutes before and after the event):"),
+                                  this);
+    localTitle->setWordWrap(true);
+    m_localTable = new QTreeWidget(this);
+    m_localTable->setObjectName(QStringLiteral("localTimerTable"));
+    m_localTable->setHeaderLabels({QStringLiteral("When"), QStringLiteral("Minutes"),
+                                   QStringLiteral("Channel"), QStringLiteral("Title"),
+                                   QStringLiteral("State")});
+    m_localTable->setRootIsDecorated(false);
+    m_localTable->header()->setSectionResizeMode(3, QHeaderView::Stretch);
+    for (int column : {0, 1, 2, 4})
+        m_localTable->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_localTable->header()->setStretchLastSection(false);
+    m_deleteLocalButton = new QPushButton(QStringLiteral("Delete"), this);
+    m_deleteLocalButton->setObjectName(QStringLiteral("deleteLocalTimerButton"));
+    auto* localButtons = new QHBoxLayout;
+    localButtons->addWidget(m_deleteLocalButton);
+    localButtons->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_table, 1);
+    layout->addWidget(m_table, 2);
     layout->addLayout(buttons);
     layout->addWidget(m_message);
+    layout->addWidget(localTitle);
+    layout->addWidget(m_localTable, 1);
+    layout->addLayout(localButtons);
+    connect(m_deleteLocalButton, &QPushButton::clicked, this, [this] {
+        const int row = m_localTable->indexOfTopLevelItem(m_localTable->currentItem());
+        if (row >= 0)
+            Q_EMIT localTimerDeleteRequested(row);
+    });
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { ui::guarded([this] { reload(); }); });
     connect(m_deleteButton, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { deleteSelected(); }); });
     connect(m_cleanUpButton, &QPushButton::clicked, this, [this] { ui::guarded([this] { cleanUp(); }); });
-    resize(760, 380);
+    resize(760, 520);
+}
+
+void TimerListWindow::showLocalTimers(const std::vector<LocalTimer>& timers, const LocalTimer* running) {
+    const int chosen = m_localTable->indexOfTopLevelItem(m_localTable->currentItem());
+    m_localTable->clear();
+    for (const LocalTimer& timer : timers) {
+        auto* item = new QTreeWidgetItem(m_localTable);
+        item->setText(0, QDateTime::fromSecsSinceEpoch(timer.start)
+                             .toLocalTime()
+                             .toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+        item->setText(1, QString::number(timer.duration / 60));
+        item->setText(2, ui::fromBytes(timer.channel));
+        item->setText(3, ui::fromBytes(timer.title));
+        item->setText(4,
+                      running && *running == timer ? QStringLiteral("Recording") : QStringLiteral("Waiting"));
+    }
+    if (chosen >= 0 && chosen < m_localTable->topLevelItemCount())
+        m_localTable->setCurrentItem(m_localTable->topLevelItem(chosen));
+    m_deleteLocalButton->setEnabled(!timers.empty());
 }
 
 const ReceiverTimer* TimerListWindow::selected() const {
@@ -104,8 +152,17 @@ const ReceiverTimer* TimerListWindow::selected() const {
     return &m_timers[static_cast<std::size_t>(row)];
 }
 
+bool TimerListWindow::receiverFree() {
+    if (!m_client.busy())
+        return true;
+    setMessage(QStringLiteral("The receiver is busy with another request; try again in a moment."));
+    return false;
+}
+
 void TimerListWindow::reload() {
-    const TimersAnswer answer = loadTimers(m_client, m_url);
+    if (!receiverFree())
+        return;
+    const TimersAnswer answer = asking([this] { return loadTimers(m_client, m_url); });
     m_timers = answer.timers;
     showTimers();
     switch (answer.status) {
@@ -139,7 +196,12 @@ void TimerListWindow::showTimers() {
 }
 
 SetTimerResult TimerListWindow::addTimer(const TimerRequest& request) {
-    const SetTimerResult result = setTimer(m_client, m_url, request);
+    if (!receiverFree()) {
+        SetTimerResult busy;
+        busy.text = "the receiver is busy with another request";
+        return busy;
+    }
+    const SetTimerResult result = asking([&] { return setTimer(m_client, m_url, request); });
     using Outcome = SetTimerResult::Outcome;
     QString shown;
     switch (result.outcome) {
@@ -175,19 +237,26 @@ void TimerListWindow::deleteSelected() {
         return;
     const ReceiverTimer timer = *chosen;
     if (!ui::Dialogs::confirm(QStringLiteral("Delete the timer \"") + text(timer.title) +
-                              QStringLiteral("\"?")))
+                              QStringLiteral("\"?")) ||
+        !receiverFree())
         return;
-    const std::string failure = deleteTimer(m_client, m_url, timer);
+    const std::string failure = asking([&] { return deleteTimer(m_client, m_url, timer); });
     reload();
     setMessage(failure.empty() ? QStringLiteral("The timer was deleted.")
                                : QStringLiteral("The timer was not deleted: ") + text(failure));
 }
 
 void TimerListWindow::cleanUp() {
-    const std::string failure = cleanUpTimers(m_client, m_url);
+    if (!receiverFree())
+        return;
+    const std::string failure = asking([this] { return cleanUpTimers(m_client, m_url); });
     reload();
     if (!failure.empty())
         setMessage(QStringLiteral("The receiver did not clean up its timers: ") + text(failure));
+}
+
+QString TimerListWindow::message() const {
+    return m_message->text();
 }
 
 void TimerListWindow::setMessage(const QString& shown) {

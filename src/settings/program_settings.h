@@ -27,6 +27,9 @@ struct ProgramSettings {
     RecordMode recordMode = RecordMode::None;    // "Rec Mode"
     ConnectMode connectMode = ConnectMode::None; // "Connect Mode"
     bool channelListShown = false;               // "Channel List": 1 shows the channel list
+    // "Copy Folder": where the recordings window copies to, as the user chose
+    // it; empty: Record/ beside the program.
+    std::string copyFolder;
 
     std::optional<VideoMode> videoMode() const;
 };

@@ -72,6 +72,7 @@ int parseInteger(const std::string& text) {
 
 void readSettings(const std::string& iniPath, ProgramSettings& settings) {
     settings.channelListShown = channelListShown(read(iniPath, "Channel List"));
+    settings.copyFolder = read(iniPath, "Copy Folder");
     settings.receiverAddress = read(iniPath, "IP");
     settings.receiverPassword = read(iniPath, "Pass");
     settings.videoModeText = read(iniPath, "VidMode");
@@ -86,6 +87,8 @@ void writeSessionSettings(const std::string& iniPath, const ProgramSettings& set
         write(iniPath, "VidMode", *mode == VideoMode::Normal ? "Normal" : "Desktop");
     if (settings.channelListShown != channelListShown(read(iniPath, "Channel List")))
         write(iniPath, "Channel List", settings.channelListShown ? "1" : "0");
+    if (!settings.copyFolder.empty() && settings.copyFolder != read(iniPath, "Copy Folder"))
+        write(iniPath, "Copy Folder", settings.copyFolder);
 }
 
 void writeModes(const std::string& iniPath, const ProgramSettings& settings) {

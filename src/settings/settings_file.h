@@ -19,15 +19,16 @@ std::string readSetting(const std::string& exeFolder, const std::string& key);
 // ConvertFailure ("'<text>' is not a valid integer value").
 int parseInteger(const std::string& text);
 
-// Reads config.ini into `settings`, in this order: "Channel List", "IP",
+// Reads config.ini into `settings`, in this order: "Channel List", "Copy Folder", "IP",
 // "Pass", "VidMode", then "Rec Mode" and "Connect Mode" converted to integers. A mode that is not an integer
 // stops the load at that key with ConvertFailure; the keys before it stay read.
 void readSettings(const std::string& iniPath, ProgramSettings& settings);
 
 // What the close saves, in this order: "IP", "Pass", "VidMode" (only the modes
-// "Normal" and "Desktop"; any other text leaves the file as it is) and
-// "Channel List" (only when it differs from what the file says, so that an
-// existing file keeps its look).
+// "Normal" and "Desktop"; any other text leaves the file as it is),
+// "Channel List" and "Copy Folder" (each only when it differs from what the
+// file says, so that an existing file keeps its look; an empty copy folder is
+// never written).
 void writeSessionSettings(const std::string& iniPath, const ProgramSettings& settings);
 // What the settings window saves: "Rec Mode" and then "Connect Mode", each the
 // index of its choice.

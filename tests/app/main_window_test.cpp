@@ -276,6 +276,23 @@ TEST_F(MainWindowTest, ReceiverUrlTakesBothEditsAsTyped) {
     EXPECT_EQ(mainWindow->receiverUrl("/x"), "http://root:secret@/x");
 }
 
+// The receiver's other ports (its movie stream) are reached at the host of
+// the address as typed, whatever port the web interface has.
+TEST(ReceiverHostTest, HostOfTheTypedAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"192.168.0.5", "192.168.0.5"},
+        {"192.168.0.5:8080", "192.168.0.5"},
+        {"box", "box"},
+        {"box:80", "box"},
+        {"[fe80::1]:8080", "[fe80::1]"},
+        {"[fe80::1]", "[fe80::1]"},
+        {"fe80::1", "fe80::1"},
+        {"", ""},
+    };
+    for (const auto& [address, host] : cases)
+        EXPECT_EQ(receiverHost(address), host) << address;
+}
+
 TEST_F(MainWindowTest, CredentialChallengeGivesTheReceiverUserAndCurrentPassword) {
     http::Client client;
     client.request.basicAuthentication = false;

@@ -203,6 +203,31 @@ TEST_F(DiskLogicTest, WriteFailureIsReportedAndNeverLooksComplete) {
     EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"25-01-15 - Das Erste - Tagesschau.ts.part"}));
 }
 
+// A folder without room for the length the receiver announces: the copy is
+// not begun, no file is left, and the message says what is needed; with
+// just enough room it is copied whole.
+TEST_F(DiskLogicTest, NoRoomForTheAnnouncedLengthWritesNothing) {
+    struct Cramped : linuxos::LinuxFiles {
+        std::uint64_t room = 0;
+        std::optional<std::uint64_t> freeSpace(const std::string&) const override { return room; }
+    };
+    Cramped cramped;
+    RecordingCopy copier(m_client, cramped);
+    cramped.room = kTagesschauSize - 1;
+    RecordingCopyResult result = copy(copier, recording("Tagesschau"));
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    EXPECT_EQ(result.message,
+              "the recording has 4 MiB, but " + m_folder.path() + " has only 4 MiB free; nothing was copied");
+    EXPECT_EQ(result.written, 0);
+    EXPECT_EQ(result.path, "");
+    EXPECT_TRUE(filesInFolder().empty());
+
+    cramped.room = kTagesschauSize;
+    result = copy(copier, recording("Tagesschau"));
+    EXPECT_EQ(result.outcome, Outcome::Complete);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"25-01-15 - Das Erste - Tagesschau.ts"}));
+}
+
 TEST_F(DiskLogicTest, RefusedCopiesLeaveNoFile) {
     const ReceiverRecording tagesschau = recording("Tagesschau");
     RecordingCopy copier(m_client, m_files);

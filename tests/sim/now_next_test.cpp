@@ -164,6 +164,23 @@ TEST_F(NowNextTest, ScheduleMovesWithTheClock) {
         EXPECT_EQ(e.next->date, c.nextDate);
     }
 
+    // The rounds begun 100 seconds ago: Tagesschau runs since then, Tatort
+    // follows; the rounds before it end where it begins.
+    const std::int64_t guideTime = 1271879100;
+    control("guide_time=" + std::to_string(guideTime));
+    control("guide_start=" + std::to_string(guideTime - 100));
+    const velmora::ServiceEvents moved = events();
+    ASSERT_TRUE(moved.current && moved.next);
+    EXPECT_EQ(moved.current->title, "Tagesschau");
+    EXPECT_EQ(*moved.current->start, guideTime - 100);
+    EXPECT_EQ(moved.next->title, "Tatort");
+    control("guide_start=" + std::to_string(guideTime + 100));
+    const velmora::ServiceEvents ending = events();
+    ASSERT_TRUE(ending.current && ending.next);
+    EXPECT_EQ(ending.current->title, "Sportschau");
+    EXPECT_EQ(*ending.current->end(), guideTime + 100);
+    control("guide_start=0");
+
     // With the real clock the running event is the one on now.
     control("guide_time=0");
     const std::int64_t before = std::time(nullptr);
@@ -190,12 +207,14 @@ TEST_F(NowNextTest, WebLockAndOlderImagesWithoutThePage) {
     control("now_next=1");
     EXPECT_EQ(receiver(kPage).statusLine, "HTTP/1.1 200 OK");
 
-    for (const char* bad : {"now_next=maybe", "guide_time=soon", "guide_time=-1"}) {
+    for (const char* bad : {"now_next=maybe", "guide_time=soon", "guide_time=-1", "guide_start=x"}) {
         Answer a = parse(roundTrip(sim->receiverPort(), get("/_sim/" + sim->controlToken() + "/set?" + bad)));
         EXPECT_EQ(a.statusLine, "HTTP/1.1 400 Bad Request") << bad;
     }
-    auto parsed = velmora::sim::parseArguments({"--no-now-next", "--guide-time", "1271874300"});
+    auto parsed = velmora::sim::parseArguments(
+        {"--no-now-next", "--guide-time", "1271874300", "--guide-start", "1271874000"});
     ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.behaviour.guideStart, 1271874000);
     EXPECT_FALSE(parsed.options.behaviour.nowNext);
     EXPECT_EQ(parsed.options.behaviour.guideTime, kGuideTime);
 }

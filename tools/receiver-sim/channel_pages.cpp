@@ -129,7 +129,7 @@ std::string servicesPage(const Lineup& lineup, int mode, int submode) {
            "s>";
 }
 
-std::string serviceEpgPage(const Service* service, std::int64_t now, int entries) {
+std::string serviceEpgPage(const Service* service, std::int64_t now, int entries, std::int64_t origin) {
     std::string page = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<?xml-stylesheet type=\"text/xsl\" href=\"/xml/serviceepg.xsl\"?>\n"
                        "<service_epg>\n"
@@ -142,7 +142,7 @@ std::string serviceEpgPage(const Service* service, std::int64_t now, int entries
                        "</name>\n"
                        "\t</service>\n"
                        "\t";
-    std::optional<GuideEvent> event = service ? eventAt(*service, now) : std::nullopt;
+    std::optional<GuideEvent> event = service ? eventAt(*service, now, origin) : std::nullopt;
     if (event) {
         // Start with the event before the one on air: it has ended but is still cached.
         const std::size_t count = service->guide.size();

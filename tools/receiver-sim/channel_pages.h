@@ -32,6 +32,6 @@ std::string servicesPage(const Lineup& lineup, int mode, int submode);
 // #REFERENCE# and #NAME# place holders): from the event that ended last (the
 // receiver's cache drops finished events only now and then) on, for a day;
 // at most `entries` events when it is not negative.
-std::string serviceEpgPage(const Service* service, std::int64_t now, int entries);
+std::string serviceEpgPage(const Service* service, std::int64_t now, int entries, std::int64_t origin = 0);
 
 } // namespace velmora::sim

@@ -44,12 +44,12 @@ void appendEvent(std::string& page, const char* name, const GuideEvent* event) {
 
 } // namespace
 
-std::optional<GuideEvent> eventAt(const Service& service, std::int64_t now) {
+std::optional<GuideEvent> eventAt(const Service& service, std::int64_t now, std::int64_t origin) {
     const int cycle = cycleMinutes(service);
     if (cycle <= 0)
         return std::nullopt;
     const std::int64_t cycleSeconds = std::int64_t{cycle} * 60;
-    std::int64_t start = floorDiv(now, cycleSeconds) * cycleSeconds;
+    std::int64_t start = floorDiv(now - origin, cycleSeconds) * cycleSeconds + origin;
     for (const Programme& p : service.guide) {
         const std::int64_t end = start + std::int64_t{p.minutes} * 60;
         if (now < end)
@@ -78,7 +78,7 @@ std::string receiverXmlText(const std::string& text) {
     return out;
 }
 
-std::string currentServiceData(const Service* service, std::int64_t now) {
+std::string currentServiceData(const Service* service, std::int64_t now, std::int64_t origin) {
     std::string page = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<currentservicedata>\n";
     page += "\t<service>\n";
     page += "\t\t<name>" + (service ? receiverXmlText(service->name) : std::string()) + "</name>\n";
@@ -94,7 +94,7 @@ std::string currentServiceData(const Service* service, std::int64_t now) {
     page += "\t</audio_channels>\n";
     page += std::string("\t<audio_track>") + (service ? "STEREO" : "") + "</audio_track>\n";
     page += "\t<video_channels>\n\t</video_channels>\n";
-    std::optional<GuideEvent> current = service ? eventAt(*service, now) : std::nullopt;
+    std::optional<GuideEvent> current = service ? eventAt(*service, now, origin) : std::nullopt;
     std::optional<GuideEvent> next;
     if (current)
         next = eventAfter(*service, *current);

@@ -19,7 +19,8 @@ struct GuideEvent {
 
 // The event of `service` running at `now` (seconds since 1970, UTC) and the
 // one after it; none when the service has no guide data.
-std::optional<GuideEvent> eventAt(const Service& service, std::int64_t now);
+// `origin`: a moment the guide's round begins at (seconds since 1970).
+std::optional<GuideEvent> eventAt(const Service& service, std::int64_t now, std::int64_t origin = 0);
 GuideEvent eventAfter(const Service& service, const GuideEvent& event);
 
 // Text as the receiver puts it between tags: only '&' escaped, a double
@@ -30,6 +31,6 @@ std::string receiverXmlText(const std::string& text);
 // declaration, then tab-indented elements one a line; an event's date and
 // time in this machine's local time, its duration as "(minutes)"; every
 // element of both events empty when the service has no guide data.
-std::string currentServiceData(const Service* service, std::int64_t now);
+std::string currentServiceData(const Service* service, std::int64_t now, std::int64_t origin = 0);
 
 } // namespace velmora::sim

@@ -133,6 +133,12 @@ std::string applySetting(Behaviour& b, const std::string& name, const std::strin
         if (ec != std::errc{} || end != value.data() + value.size() || seconds < 0 || seconds > 253402300799)
             return "guide_time takes seconds since 1970 (0: the real clock)";
         b.guideTime = seconds;
+    } else if (name == "guide_start") {
+        std::int64_t seconds = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (ec != std::errc{} || end != value.data() + value.size() || seconds < 0 || seconds > 253402300799)
+            return "guide_start takes seconds since 1970";
+        b.guideStart = seconds;
     } else {
         return "unknown setting " + name;
     }
@@ -223,6 +229,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             if (!need())
                 return fail("--guide-time takes seconds since 1970");
             error = applySetting(o.behaviour, "guide_time", value);
+        } else if (arg == "--guide-start") {
+            if (!need())
+                return fail("--guide-start takes seconds since 1970");
+            error = applySetting(o.behaviour, "guide_start", value);
         } else if (arg == "--pmt-delay-ms") {
             if (!need())
                 return fail("--pmt-delay-ms takes milliseconds");
@@ -325,6 +335,8 @@ Receiver:
   --no-service           start with no service running (/channels/getcurrent: -1)
   --no-now-next          answer /xml/currentservicedata with 404, as older images do
   --guide-time N         the guide's clock stands at N seconds since 1970 (UTC)
+  --guide-start N        the guide's rounds begin at N seconds since 1970 (default:
+                         midnight UTC), e.g. a minute from now
                          instead of running with the real one
   --pmt-delay-ms N       after a zap, /video.m3u shows ffffffff for the PMT for N ms
                          (and for the video in the first half) with the previous
@@ -365,7 +377,8 @@ Control path (no credentials; the token comes from the JSON line):
   GET /_sim/<token>/set?name=value&...   names: web_lock, password, version_text,
       old_image, slow_ms, close_early, trailing_newline, update_version,
       update_fault (comma-separated list, empty clears), now_next (1/0),
-      guide_time (seconds since 1970; 0: the real clock), pmt_delay_ms,
+      guide_time (seconds since 1970; 0: the real clock), guide_start
+      (seconds since 1970: where the guide's rounds begin), pmt_delay_ms,
       recording_ms, locked (references separated by commas, empty clears),
       epg_entries (1/0), channel_pages (1/0), disk (1/0), slice_vanishes (1/0),
       early_2006 (1/0), service (a service reference, or none)

@@ -30,6 +30,8 @@ struct Behaviour {
     std::vector<UpdateFault> updateFaults;
     bool nowNext = true;        // false: /xml/currentservicedata answers 404, as older images do
     std::int64_t guideTime = 0; // the guide's clock, seconds since 1970 (UTC); 0: the real clock
+    // Where the guide's rounds begin, seconds since 1970 (0: midnight UTC).
+    std::int64_t guideStart = 0;
     // After a zap /video.m3u shows ffffffff for the PMT (and the video, for
     // the first half of this time) and the previous channel's audio PIDs.
     int pmtDelayMs = 0;

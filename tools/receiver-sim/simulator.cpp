@@ -278,7 +278,7 @@ struct Simulator::Impl {
             std::lock_guard lock(mutex);
             const Service* service =
                 current < 0 ? nullptr : &lineup.services[static_cast<std::size_t>(current)];
-            return page("text/xml; charset=utf-8", currentServiceData(service, now));
+            return page("text/xml; charset=utf-8", currentServiceData(service, now, b.guideStart));
         }
         if (path == "/video.m3u") {
             ++generation; // a new playlist stops the running stream
@@ -333,7 +333,7 @@ struct Simulator::Impl {
             return page(
                 "text/html; charset=utf-8",
                 serviceEpgPage(service < 0 ? nullptr : &lineup.services[static_cast<std::size_t>(service)],
-                               now, entries));
+                               now, entries, b.guideStart));
         }
         int bouquet, channel;
         {
@@ -612,6 +612,7 @@ struct Simulator::Impl {
                ",\"update_faults\":" + std::to_string(b.updateFaults.size()) +
                ",\"now_next\":" + (b.nowNext ? "true" : "false") +
                ",\"guide_time\":" + std::to_string(b.guideTime) +
+               ",\"guide_start\":" + std::to_string(b.guideStart) +
                ",\"pmt_delay_ms\":" + std::to_string(b.pmtDelayMs) +
                ",\"recording_ms\":" + std::to_string(b.recordingHoldMs) +
                ",\"locked\":" + std::to_string(b.lockedServices.size()) +

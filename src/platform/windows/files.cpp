@@ -74,6 +74,13 @@ bool WindowsFiles::folderExists(const std::string& path) const {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::optional<std::uint64_t> WindowsFiles::freeSpace(const std::string& folder) const {
+    ULARGE_INTEGER available{};
+    if (folder.empty() || !::GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr))
+        return std::nullopt;
+    return available.QuadPart;
+}
+
 bool WindowsFiles::removeFile(const std::string& path) {
     return fileExists(path) && ::DeleteFileA(path.c_str()) != 0;
 }

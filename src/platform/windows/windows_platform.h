@@ -25,6 +25,7 @@ class WindowsFiles : public Files {
 public:
     bool fileExists(const std::string& path) const override;
     bool folderExists(const std::string& path) const override;
+    std::optional<std::uint64_t> freeSpace(const std::string& folder) const override;
     bool removeFile(const std::string& path) override;
     bool createFolder(const std::string& path) override;
     bool renameFile(const std::string& from, const std::string& to) override;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <ios>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,18 @@ protected:
     LinuxFiles files;
     std::string at(const std::string& name) const { return scratch.path() + name; }
 };
+
+// The room a copy is checked against: what the file system gives this user,
+// and nothing for a folder that is not there.
+TEST_F(FilesTest, FreeSpaceIsTheFileSystemsOwn) {
+    const std::optional<std::uint64_t> free = files.freeSpace(scratch.path());
+    ASSERT_TRUE(free.has_value());
+    const std::uint64_t available = std::filesystem::space(scratch.path()).available;
+    // Other programs write meanwhile: within 64 MiB of each other.
+    EXPECT_LT(*free > available ? *free - available : available - *free, std::uint64_t{64} << 20);
+    EXPECT_FALSE(files.freeSpace(at("missing/")).has_value());
+    EXPECT_FALSE(files.freeSpace("").has_value());
+}
 
 TEST_F(FilesTest, WriteReadAndAppendKeepEveryByte) {
     const std::string bytes("a\0b\r\n\xff", 6);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace velmora {
 namespace {
@@ -20,6 +22,16 @@ protected:
     WindowsFiles files;
     std::string at(const std::string& name) const { return scratch.path() + name; }
 };
+
+// The room a copy is checked against: what the file system gives this user.
+TEST_F(FilesTest, FreeSpaceIsTheFileSystemsOwn) {
+    const std::optional<std::uint64_t> free = files.freeSpace(scratch.path());
+    ASSERT_TRUE(free.has_value());
+    const std::uint64_t available = std::filesystem::space(scratch.path()).available;
+    // Other programs write meanwhile: within 64 MiB of each other.
+    EXPECT_LT(*free > available ? *free - available : available - *free, std::uint64_t{64} << 20);
+    EXPECT_FALSE(files.freeSpace("").has_value());
+}
 
 TEST_F(FilesTest, WriteReadAndAppendKeepEveryByte) {
     // Line ends, a NUL and the byte that ends a text-mode file must all pass unchanged.
