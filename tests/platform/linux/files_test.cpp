@@ -18,6 +18,8 @@ namespace velmora {
 namespace {
 
 using linuxos::LinuxFiles;
+
+// The cases every system shares are in files_contract_test.cpp.
 using testing::TempFolder;
 
 class FilesTest : public ::testing::Test {
@@ -27,75 +29,12 @@ protected:
     std::string at(const std::string& name) const { return scratch.path() + name; }
 };
 
+TEST_F(FilesTest, TheFreeSpaceOfAMissingFolderIsUnknown) {
+    EXPECT_FALSE(files.freeSpace(at("missing/")).has_value());
+}
+
 // The room a copy is checked against: what the file system gives this user,
 // and nothing for a folder that is not there.
-TEST_F(FilesTest, FreeSpaceIsTheFileSystemsOwn) {
-    const std::optional<std::uint64_t> free = files.freeSpace(scratch.path());
-    ASSERT_TRUE(free.has_value());
-    const std::uint64_t available = std::filesystem::space(scratch.path()).available;
-    // Other programs write meanwhile: within 64 MiB of each other.
-    EXPECT_LT(*free > available ? *free - available : available - *free, std::uint64_t{64} << 20);
-    EXPECT_FALSE(files.freeSpace(at("missing/")).has_value());
-    EXPECT_FALSE(files.freeSpace("").has_value());
-}
-
-TEST_F(FilesTest, WriteReadAndAppendKeepEveryByte) {
-    const std::string bytes("a\0b\r\n\xff", 6);
-    files.writeFile(at("f"), bytes);
-    EXPECT_EQ(files.readFile(at("f")), bytes);
-    files.appendFile(at("f"), "tail");
-    EXPECT_EQ(files.readFile(at("f")), bytes + "tail");
-    files.writeFile(at("f"), "short");
-    EXPECT_EQ(files.readFile(at("f")), "short");
-    files.appendFile(at("new"), "x");
-    EXPECT_EQ(files.readFile(at("new")), "x");
-}
-
-TEST_F(FilesTest, FailuresToReadOrWriteThrowIoFailure) {
-    files.createFolder(at("dir"));
-    EXPECT_THROW(files.readFile(at("missing")), IoFailure);
-    EXPECT_THROW(files.readFile(at("dir")), IoFailure);
-    EXPECT_THROW(files.writeFile(at("no/such/folder"), "x"), IoFailure);
-    EXPECT_THROW(files.appendFile(at("dir"), "x"), IoFailure);
-}
-
-TEST_F(FilesTest, ExistenceTellsFilesAndFoldersApart) {
-    files.writeFile(at("f"), "x");
-    EXPECT_TRUE(files.createFolder(at("d")));
-    EXPECT_FALSE(files.createFolder(at("d")));
-    EXPECT_TRUE(files.fileExists(at("f")));
-    EXPECT_FALSE(files.fileExists(at("d")));
-    EXPECT_TRUE(files.folderExists(at("d")));
-    EXPECT_FALSE(files.folderExists(at("f")));
-    EXPECT_FALSE(files.fileExists(at("missing")));
-    EXPECT_FALSE(files.fileExists(""));
-    EXPECT_FALSE(files.removeFile(at("d")));
-    EXPECT_TRUE(files.folderExists(at("d")));
-    EXPECT_TRUE(files.removeFile(at("f")));
-    EXPECT_FALSE(files.fileExists(at("f")));
-    EXPECT_FALSE(files.removeFile(at("f")));
-}
-
-TEST_F(FilesTest, RenameAndMoveNeverReplaceButCopyDoes) {
-    files.writeFile(at("a"), "A");
-    files.writeFile(at("b"), "B");
-    EXPECT_FALSE(files.renameFile(at("a"), at("b")));
-    EXPECT_FALSE(files.moveFile(at("a"), at("b")));
-    EXPECT_EQ(files.readFile(at("a")), "A");
-    EXPECT_EQ(files.readFile(at("b")), "B");
-
-    EXPECT_TRUE(files.copyFile(at("a"), at("b")));
-    EXPECT_EQ(files.readFile(at("b")), "A");
-    EXPECT_FALSE(files.copyFile(at("missing"), at("c")));
-    EXPECT_FALSE(files.fileExists(at("c")));
-
-    EXPECT_TRUE(files.renameFile(at("a"), at("c")));
-    EXPECT_FALSE(files.fileExists(at("a")));
-    EXPECT_TRUE(files.moveFile(at("c"), at("d")));
-    EXPECT_EQ(files.readFile(at("d")), "A");
-    EXPECT_FALSE(files.renameFile(at("missing"), at("e")));
-}
-
 TEST_F(FilesTest, MoveCrossesFileSystemsWithoutReplacing) {
     // /dev/shm is a file system of its own on most machines.
     struct stat shm {};
@@ -113,25 +52,6 @@ TEST_F(FilesTest, MoveCrossesFileSystemsWithoutReplacing) {
     EXPECT_TRUE(files.moveFile(at("a"), other + "b"));
     EXPECT_EQ(files.readFile(other + "b"), "moved");
     EXPECT_FALSE(files.fileExists(at("a")));
-}
-
-TEST_F(FilesTest, ListFolderGivesEveryEntryWithKindAndSize) {
-    files.writeFile(at("five"), "12345");
-    files.createFolder(at("sub"));
-    auto entries = files.listFolder(scratch.path());
-    std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0].name, ".");
-    EXPECT_TRUE(entries[0].isFolder);
-    EXPECT_EQ(entries[1].name, "..");
-    EXPECT_EQ(entries[2].name, "five");
-    EXPECT_FALSE(entries[2].isFolder);
-    EXPECT_EQ(entries[2].size, 5u);
-    EXPECT_EQ(entries[3].name, "sub");
-    EXPECT_TRUE(entries[3].isFolder);
-    // Without the trailing '/' too.
-    EXPECT_EQ(files.listFolder(at("sub")).size(), 2u);
-    EXPECT_TRUE(files.listFolder(at("missing")).empty());
 }
 
 TEST_F(FilesTest, MakeExecutableAddsRunningForAllAndKeepsTheRest) {

@@ -16,6 +16,8 @@ namespace {
 using testing::TempFolder;
 using windowsos::WindowsFiles;
 
+// The cases every system shares are in files_contract_test.cpp.
+
 class FilesTest : public ::testing::Test {
 protected:
     TempFolder scratch;
@@ -24,100 +26,6 @@ protected:
 };
 
 // The room a copy is checked against: what the file system gives this user.
-TEST_F(FilesTest, FreeSpaceIsTheFileSystemsOwn) {
-    const std::optional<std::uint64_t> free = files.freeSpace(scratch.path());
-    ASSERT_TRUE(free.has_value());
-    const std::uint64_t available = std::filesystem::space(scratch.path()).available;
-    // Other programs write meanwhile: within 64 MiB of each other.
-    EXPECT_LT(*free > available ? *free - available : available - *free, std::uint64_t{64} << 20);
-    EXPECT_FALSE(files.freeSpace("").has_value());
-}
-
-TEST_F(FilesTest, WriteReadAndAppendKeepEveryByte) {
-    // Line ends, a NUL and the byte that ends a text-mode file must all pass unchanged.
-    const std::string bytes("a\0b\r\n\n\x1a\xff", 8);
-    files.writeFile(at("f"), bytes);
-    EXPECT_EQ(std::filesystem::file_size(at("f")), bytes.size());
-    EXPECT_EQ(files.readFile(at("f")), bytes);
-    files.appendFile(at("f"), "tail\n");
-    EXPECT_EQ(files.readFile(at("f")), bytes + "tail\n");
-    files.writeFile(at("f"), "short");
-    EXPECT_EQ(files.readFile(at("f")), "short");
-    files.appendFile(at("new"), "x");
-    EXPECT_EQ(files.readFile(at("new")), "x");
-}
-
-TEST_F(FilesTest, FailuresToReadOrWriteThrowIoFailureWithThePath) {
-    files.createFolder(at("dir"));
-    try {
-        files.readFile(at("missing"));
-        ADD_FAILURE() << "a missing file was read";
-    } catch (const IoFailure& f) {
-        EXPECT_EQ(std::string(f.what()).rfind("Cannot open file \"" + at("missing") + "\". ", 0), 0u)
-            << f.what();
-    }
-    EXPECT_THROW(files.readFile(at("dir")), IoFailure);
-    EXPECT_THROW(files.writeFile(at("no\\such\\folder"), "x"), IoFailure);
-    EXPECT_THROW(files.appendFile(at("dir"), "x"), IoFailure);
-}
-
-TEST_F(FilesTest, ExistenceTellsFilesAndFoldersApart) {
-    files.writeFile(at("f"), "x");
-    EXPECT_TRUE(files.createFolder(at("d")));
-    EXPECT_FALSE(files.createFolder(at("d")));
-    EXPECT_TRUE(files.fileExists(at("f")));
-    EXPECT_FALSE(files.fileExists(at("d")));
-    EXPECT_TRUE(files.folderExists(at("d")));
-    EXPECT_FALSE(files.folderExists(at("f")));
-    EXPECT_FALSE(files.fileExists(at("missing")));
-    EXPECT_FALSE(files.fileExists(""));
-    EXPECT_FALSE(files.removeFile(at("d")));
-    EXPECT_TRUE(files.folderExists(at("d")));
-    EXPECT_TRUE(files.removeFile(at("f")));
-    EXPECT_FALSE(files.fileExists(at("f")));
-    EXPECT_FALSE(files.removeFile(at("f")));
-}
-
-TEST_F(FilesTest, RenameAndMoveNeverReplaceButCopyDoes) {
-    files.writeFile(at("a"), "A");
-    files.writeFile(at("b"), "B");
-    EXPECT_FALSE(files.renameFile(at("a"), at("b")));
-    EXPECT_FALSE(files.moveFile(at("a"), at("b")));
-    EXPECT_EQ(files.readFile(at("a")), "A");
-    EXPECT_EQ(files.readFile(at("b")), "B");
-
-    EXPECT_TRUE(files.copyFile(at("a"), at("b")));
-    EXPECT_EQ(files.readFile(at("b")), "A");
-    EXPECT_FALSE(files.copyFile(at("missing"), at("c")));
-    EXPECT_FALSE(files.fileExists(at("c")));
-
-    EXPECT_TRUE(files.renameFile(at("a"), at("c")));
-    EXPECT_FALSE(files.fileExists(at("a")));
-    EXPECT_TRUE(files.moveFile(at("c"), at("d")));
-    EXPECT_EQ(files.readFile(at("d")), "A");
-    EXPECT_FALSE(files.renameFile(at("missing"), at("e")));
-}
-
-TEST_F(FilesTest, ListFolderGivesEveryEntryWithKindAndSize) {
-    files.writeFile(at("five"), "12345");
-    files.createFolder(at("sub"));
-    auto entries = files.listFolder(scratch.path());
-    std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0].name, ".");
-    EXPECT_TRUE(entries[0].isFolder);
-    EXPECT_EQ(entries[1].name, "..");
-    EXPECT_EQ(entries[2].name, "five");
-    EXPECT_FALSE(entries[2].isFolder);
-    EXPECT_EQ(entries[2].size, 5u);
-    EXPECT_EQ(entries[3].name, "sub");
-    EXPECT_TRUE(entries[3].isFolder);
-    // Without the trailing separator, and with '/'.
-    EXPECT_EQ(files.listFolder(at("sub")).size(), 2u);
-    EXPECT_EQ(files.listFolder(scratch.path() + "sub/").size(), 2u);
-    EXPECT_TRUE(files.listFolder(at("missing")).empty());
-}
-
 TEST_F(FilesTest, APrivateFileReplacesTheTargetAndOnlyItsOwnerMayOpenIt) {
     files.writeFile(at("lst.m3u"), "old content that is longer");
     files.writePrivateFile(at("lst.m3u"), "http://root:secret@10.0.0.5/video.m3u\r\n");
