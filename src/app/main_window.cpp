@@ -14,6 +14,7 @@
 #include "ui/status_bar.h"
 #include "ui/window_placement.h"
 #include "update/module_installer_window.h"
+#include "update/update_server.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,9 +38,6 @@
 namespace velmora {
 
 namespace {
-
-// The home page's path on the update server.
-constexpr const char* kHomePagePath = "/forumdisplay.php?f=70";
 
 // Status bar panel 0 while the receiver refuses the password; the tip says what to do.
 constexpr const char* kPasswordRefused = "Receiver refused password";
@@ -580,14 +578,10 @@ void MainWindow::openAbout() {
 }
 
 void MainWindow::openHomePage() {
-    // The home page lives on the update server; without one there is nothing to open.
-    // Read when used, as the update windows do: an edited file counts at once.
-    const std::string base = readUpdateServer(m_exeFolder);
-    // Only a web address is handed to the desktop: the setting must not be
-    // able to open a local file or start a program.
-    if (base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0)
-        return;
-    m_platform.launcher.shellOpen(base + kHomePagePath);
+    // Without an update server there is nothing to open.
+    const std::string address = update::homePageUrl(m_platform);
+    if (!address.empty())
+        m_platform.launcher.shellOpen(address);
 }
 
 void MainWindow::updateChannelHint() {
