@@ -8,6 +8,7 @@
 #include "receiver/guide_line.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
+#include "ui/artwork.h"
 #include "ui/blinking_label.h"
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
@@ -47,104 +48,8 @@ constexpr const char* kPasswordRefusedHint =
 // A notice keeps panel 0 this long before the guide line has it back.
 constexpr int kNoticeMs = 15000;
 
-const QColor kAccent(0x1f, 0x6f, 0xb5);
-const QColor kAccentDark(0x10, 0x3a, 0x63);
-
 QString tr8(const char* text) {
     return QString::fromUtf8(text);
-}
-
-// Pictures are drawn here rather than shipped: they stay sharp and need no files.
-QPixmap logoPicture(int w, int h, const QString& text, int pointSize) {
-    QPixmap pm(w, h);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, h);
-    g.setColorAt(0, kAccent.lighter(130));
-    g.setColorAt(1, kAccentDark);
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 6, 6);
-    p.fillPath(rounded, g);
-    QFont f = QApplication::font();
-    f.setBold(true);
-    f.setPointSize(pointSize);
-    p.setFont(f);
-    p.setPen(QColor(0, 0, 0, 90));
-    p.drawText(QRect(1, 1, w, h), Qt::AlignCenter, text);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, text);
-    return pm;
-}
-
-enum class Glyph { Home, Lock, Stop, Warning };
-
-QIcon glyphIcon(Glyph glyph) {
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    switch (glyph) {
-    case Glyph::Home: {
-        p.setPen(Qt::NoPen);
-        p.setBrush(kAccent);
-        QPolygonF roof({QPointF(10, 2), QPointF(19, 10), QPointF(1, 10)});
-        p.drawPolygon(roof);
-        p.drawRect(QRectF(4, 10, 12, 8));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(8.5, 13, 3, 5));
-        break;
-    }
-    case Glyph::Lock:
-        p.setPen(QPen(kAccentDark, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(5, 2, 10, 12), 0, 180 * 16);
-        p.drawLine(QPointF(5, 8), QPointF(5, 10));
-        p.drawLine(QPointF(15, 8), QPointF(15, 10));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xd9, 0xa4, 0x1e));
-        p.drawRoundedRect(QRectF(3, 9, 14, 10), 2, 2);
-        break;
-    case Glyph::Stop:
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xc6, 0x28, 0x28));
-        p.drawEllipse(QRectF(1, 1, 18, 18));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(6.5, 6.5, 7, 7));
-        break;
-    case Glyph::Warning:
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xe0, 0x8a, 0x00));
-        p.drawPolygon(QPolygonF({QPointF(10, 1), QPointF(19, 18), QPointF(1, 18)}));
-        p.setPen(QPen(Qt::white, 2));
-        p.drawLine(QPointF(10, 7), QPointF(10, 12));
-        p.drawPoint(QPointF(10, 15));
-        break;
-    }
-    return QIcon(pm);
-}
-
-QToolButton* toolButton(QWidget* parent, Glyph glyph, const QRect& geometry, const char* hint) {
-    auto* b = new QToolButton(parent);
-    b->setIcon(glyphIcon(glyph));
-    b->setIconSize(QSize(18, 18));
-    b->setAutoRaise(true);
-    b->setGeometry(geometry);
-    b->setToolTip(tr8(hint));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-QLabel* redBoldLabel(QWidget* parent, const char* text, const QRect& geometry) {
-    auto* l = new QLabel(tr8(text), parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(0xd0, 0x10, 0x10));
-    l->setPalette(pal);
-    l->setGeometry(geometry);
-    return l;
 }
 
 // The window's keys, with any modifiers held (they are not looked at).
@@ -305,18 +210,19 @@ void MainWindow::buildControls() {
     settingsButton = new QPushButton(tr8("Settings"), mainGroup);
     settingsButton->setGeometry(384, 16, 70, 25);
     settingsButton->setToolTip(tr8("General Settings"));
-    homePageButton = toolButton(mainGroup, Glyph::Home, QRect(458, 16, 25, 25),
-                                "Velmora Player Plus HOME! Latest News & Current Updates & FAQ/Help Can be "
-                                "Found Here!");
-    parentalLockButton = toolButton(mainGroup, Glyph::Lock, QRect(486, 16, 25, 25),
-                                    "Parental Lock System [Manual/Automatic Mode]");
+    homePageButton =
+        ui::toolButton(mainGroup, ui::Glyph::Home, QRect(458, 16, 25, 25),
+                       "Velmora Player Plus HOME! Latest News & Current Updates & FAQ/Help Can be "
+                       "Found Here!");
+    parentalLockButton = ui::toolButton(mainGroup, ui::Glyph::Lock, QRect(486, 16, 25, 25),
+                                        "Parental Lock System [Manual/Automatic Mode]");
     parentalLockButton->setEnabled(false);
     autoRecordCheck = new QCheckBox(mainGroup);
     autoRecordCheck->setGeometry(520, 20, 18, 18);
     autoRecordCheck->setToolTip(
         tr8("By Selecting  this Option : Record Mode will be Auto For The Selected Channel !"));
     stopRecordingButton =
-        toolButton(mainGroup, Glyph::Stop, QRect(540, 16, 25, 25), "REC MODE [Click to STOP REC]");
+        ui::toolButton(mainGroup, ui::Glyph::Stop, QRect(540, 16, 25, 25), "REC MODE [Click to STOP REC]");
     stopRecordingButton->setEnabled(false);
     recordingLabel = new ui::BlinkingLabel(mainGroup);
     recordingLabel->setText(tr8("REC"));
@@ -331,11 +237,11 @@ void MainWindow::buildControls() {
     recordingLabel->setGeometry(568, 20, 30, 18);
     recordingLabel->hide();
     libraryWarningImage = new QLabel(mainGroup);
-    libraryWarningImage->setPixmap(glyphIcon(Glyph::Warning).pixmap(20, 20));
+    libraryWarningImage->setPixmap(ui::glyphIcon(ui::Glyph::Warning).pixmap(20, 20));
     libraryWarningImage->setGeometry(600, 18, 20, 20);
     libraryWarningImage->setToolTip(tr8("Correct Lib Not Installed"));
     libraryWarningImage->hide();
-    lockedLabel = redBoldLabel(mainGroup, "LOCKED", QRect(626, 20, 70, 18));
+    lockedLabel = ui::redBoldLabel(mainGroup, "LOCKED", QRect(626, 20, 70, 18));
     lockedLabel->hide();
     // The channel list's switch sits at the right end of the frame's title
     // line, where it takes no room from the controls below.
@@ -367,7 +273,7 @@ void MainWindow::buildControls() {
     bannerPanel->setFrameShadow(QFrame::Sunken);
     bannerPanel->setGeometry(384, 43, 56, 24);
     aboutImage = new QLabel(bannerPanel);
-    aboutImage->setPixmap(logoPicture(52, 20, tr8("About"), 8));
+    aboutImage->setPixmap(ui::logoPicture(52, 20, tr8("About"), 8));
     aboutImage->setGeometry(2, 2, 52, 20);
     aboutImage->setToolTip(tr8("About Velmora Player PluS Ultra Light Edition"));
     aboutImage->setCursor(Qt::PointingHandCursor);
@@ -379,7 +285,7 @@ void MainWindow::buildControls() {
     channelLabel->installEventFilter(this);
     {
         QPalette pal = channelLabel->palette();
-        pal.setColor(QPalette::WindowText, kAccentDark);
+        pal.setColor(QPalette::WindowText, ui::kAccentDark);
         channelLabel->setPalette(pal);
     }
 
@@ -387,7 +293,7 @@ void MainWindow::buildControls() {
     channelView = new ChannelView(mainGroup);
     channelView->setGeometry(11, 70, 680, 359);
     logoImage = new QLabel(mainGroup);
-    logoImage->setPixmap(logoPicture(250, 37, tr8("Velmora Player PluS"), 14));
+    logoImage->setPixmap(ui::logoPicture(250, 37, tr8("Velmora Player PluS"), 14));
     logoImage->setGeometry(226, 231, 250, 37);
     idleView = new QWebEngineView(mainGroup);
     idleView->setGeometry(11, 70, 679, 360);
