@@ -24,6 +24,8 @@ Url parseUrl(std::string text);
 // letter, a digit, "-._~!$&'()*+,;=" or ":" becomes "%XX" (upper-case hex). Letters and digits,
 // and every text that needs no escape, come out unchanged.
 std::string encodeUserInfo(const std::string& text);
+// The value of a hexadecimal digit (either case); -1 for any other byte.
+int hexValue(char c);
 // Decodes each "%XX" (two hex digits) into its byte; anything else stays as it is.
 std::string decodePercent(const std::string& text);
 

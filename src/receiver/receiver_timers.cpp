@@ -1,5 +1,6 @@
 #include "receiver/receiver_timers.h"
 
+#include "http/url.h"
 #include "receiver/receiver_text.h"
 
 #include <algorithm>
@@ -30,27 +31,17 @@ std::string percentEncoded(std::string_view text) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The receiver writes references with every byte outside [A-Za-z0-9:] as '%'
 // and one or two hex digits.
 std::string referenceFromList(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const int high = i + 1 < text.size() && text[i] == '%' ? hexValue(text[i + 1]) : -1;
+        const int high = i + 1 < text.size() && text[i] == '%' ? http::hexValue(text[i + 1]) : -1;
         if (high < 0) {
             out += text[i];
             continue;
         }
-        const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        const int low = i + 2 < text.size() ? http::hexValue(text[i + 2]) : -1;
         // One digit only where a second would make a letter or digit of the
         // reference unreadable: "%9" is a tab, "%2f" a slash.
         if (low >= 0 && high * 16 + low > 0x0f) {
