@@ -5,6 +5,7 @@
 // a channel name (separated by a NUL byte) sent in an add request to the
 // simulator's timer list; its list must give them back.
 
+#include "fuzz_support.h"
 #include "net.h"
 #include "receiver/receiver_recordings.h"
 #include "receiver/receiver_text.h"
@@ -18,11 +19,9 @@
 
 using namespace velmora;
 
-namespace {
+using fuzz::fail;
 
-[[noreturn]] void fail() {
-    __builtin_trap();
-}
+namespace {
 
 bool noControl(std::string_view text) {
     for (unsigned char c : text)
