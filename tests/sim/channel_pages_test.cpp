@@ -21,25 +21,9 @@ const std::string kZapAnswer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n
 // 2010-04-21 18:25 UTC: Tatort on Das Erste, 20:15 to 21:45 in Berlin.
 constexpr std::int64_t kGuideTime = 1271874300;
 
-class ChannelPagesTest : public SimTest {
+class ChannelPagesTest : public GuideTimeSimTest {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ"))
-            m_oldTz = tz;
-        ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        ::tzset();
-        velmora::sim::Options options;
-        options.behaviour.guideTime = kGuideTime;
-        startSim(options);
-    }
-    void TearDown() override {
-        SimTest::TearDown();
-        if (m_oldTz)
-            ::setenv("TZ", m_oldTz->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
+    void SetUp() override { startAt(kGuideTime); }
     std::string zap(const std::string& reference) {
         return roundTrip(sim->receiverPort(), get("/cgi-bin/zapTo?path=" + reference, "root:dreambox"));
     }
@@ -53,9 +37,6 @@ protected:
         std::string url = receiver("/video.m3u").body;
         return url.substr(url.rfind('/') + 1);
     }
-
-private:
-    std::optional<std::string> m_oldTz;
 };
 
 TEST_F(ChannelPagesTest, RadioBouquetsComeAsTheReceiverWritesThem) {

@@ -44,25 +44,9 @@ bool wholePackets(const std::string& bytes) {
     return true;
 }
 
-class DiskPagesTest : public SimTest {
+class DiskPagesTest : public GuideTimeSimTest {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ"))
-            m_oldTz = tz;
-        ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        ::tzset();
-        velmora::sim::Options options;
-        options.behaviour.guideTime = kNow;
-        startSim(options);
-    }
-    void TearDown() override {
-        SimTest::TearDown();
-        if (m_oldTz)
-            ::setenv("TZ", m_oldTz->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
+    void SetUp() override { startAt(kNow); }
     Answer download(const std::string& file, const std::string& extraHeader = {}) {
         std::string request = get("/rootX/hdd/movie/" + percentSpaces(file), "root:dreambox");
         request.insert(request.size() - 2, extraHeader);
@@ -79,9 +63,6 @@ protected:
         return "timer=regular&ref=" + reference + "&start=" + std::to_string(start) +
                "&duration=" + std::to_string(duration) + "&descr=Test" + extra + "&after_event=0";
     }
-
-private:
-    std::optional<std::string> m_oldTz;
 };
 
 TEST_F(DiskPagesTest, RecordingsListAsTheReceiverWritesIt) {

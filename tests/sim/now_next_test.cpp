@@ -17,33 +17,14 @@ const std::string kPage = "/xml/currentservicedata";
 constexpr std::int64_t kGuideTime = 1271874300;
 
 // The box's clock is the machine's local one: tests read it in Berlin.
-class NowNextTest : public SimTest {
+class NowNextTest : public GuideTimeSimTest {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ"))
-            m_oldTz = tz;
-        ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        ::tzset();
-        velmora::sim::Options options;
-        options.behaviour.guideTime = kGuideTime;
-        startSim(options);
-    }
-    void TearDown() override {
-        SimTest::TearDown();
-        if (m_oldTz)
-            ::setenv("TZ", m_oldTz->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
+    void SetUp() override { startAt(kGuideTime); }
     velmora::ServiceEvents events() { return velmora::parseServiceEvents(receiver(kPage).body); }
     void tune(int service) {
         control("service=" +
                 velmora::sim::defaultLineup().services[static_cast<std::size_t>(service)].reference);
     }
-
-private:
-    std::optional<std::string> m_oldTz;
 };
 
 TEST_F(NowNextTest, PageHasTheReceiversLayoutAndEscaping) {

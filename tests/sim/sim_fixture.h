@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace simtest {
 
@@ -34,6 +39,32 @@ protected:
     }
 
     std::unique_ptr<velmora::sim::Simulator> sim;
+};
+
+// A simulator whose guide runs at a set moment, in the receiver's time zone
+// (Central European) for the test's run; the test's own zone comes back after.
+class GuideTimeSimTest : public SimTest {
+protected:
+    void startAt(std::int64_t guideTime) {
+        if (const char* tz = std::getenv("TZ"))
+            m_oldTz = tz;
+        ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        ::tzset();
+        velmora::sim::Options options;
+        options.behaviour.guideTime = guideTime;
+        startSim(options);
+    }
+    void TearDown() override {
+        SimTest::TearDown();
+        if (m_oldTz)
+            ::setenv("TZ", m_oldTz->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_oldTz;
 };
 
 } // namespace simtest
