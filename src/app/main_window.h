@@ -109,6 +109,24 @@ public:
     void shutDown();
     void connectToReceiver();
     void onDocumentComplete(const QString& address);
+    void openParentalLock();
+    const LocalTimerSchedule& localTimers() const { return m_localTimers; }
+    // Zaps to the previous (-1) or next (1) channel of the tuned channel's bouquet.
+    void stepChannel(int step);
+
+    // Routines called by the handlers.
+    void detectPlayer();
+    void playCurrentChannel();
+    void writePlayerProfile();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // Handlers and routines the window's own signals and timers run.
     // The user picked an item of the video mode selector: restarts when it
     // is another mode than the one this run started with.
     void chooseVideoMode(int index);
@@ -116,7 +134,6 @@ public:
     void onAutoRecordToggled();
     void stopRecording();
     void openHomePage();
-    void openParentalLock();
     void openSettings();
     void openAbout();
     void updateChannelHint();
@@ -143,39 +160,24 @@ public:
     void deleteLocalTimer(int index);
     // Does what the local timers say is due now (start or stop a recording).
     void runLocalTimers();
-    const LocalTimerSchedule& localTimers() const { return m_localTimers; }
     // The close of the program while a recording is copied: true when the
     // user wants it (the copy stops, its part stays and the user is told).
     bool closeDuringCopy();
-    // Zaps to the previous (-1) or next (1) channel of the tuned channel's bouquet.
-    void stepChannel(int step);
     // The channel list brought the receiver to a channel: the channel change runs.
     void onChannelZapped(const QString& reference);
     // A command of the desktop's media controls (media keys, playerctl).
     void onMediaCommand(MediaControls::Command command);
     void supplyReceiverCredentials(http::Client& sender, bool& handled);
-
-    // Routines called by the handlers.
-    void detectPlayer();
-    void playCurrentChannel();
     // Reads config.ini into the settings and shows them.
     void loadSettings();
     void showSettings();
     // Shows a video mode text in the selector without it counting as a choice.
     void showVideoMode(const QString& text);
-    void writePlayerProfile();
     void applyPlayerLibraryGate();
     // In the Desktop video mode, has the started player's window made the
     // desktop background.
     void makePlayerTheBackground(std::uint32_t playerPid);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
     void buildControls();
     // Shows what the receiver link reports while it works.
     void showLinkEvents();
