@@ -17,10 +17,11 @@ const char* const kCommandLineHelp =
     "-style STYLE, -reverse; see qt6options(7)); every argument after --webEngineArgs\n"
     "goes to the browser engine.\n"
     "\n"
-    "The settings (config.ini), the parental lock list (lst.lck), downloaded updates\n"
-    "and the recordings (Record/) live in the program's folder; the velmora-player\n"
-    "start script of an installation keeps that folder for each user in\n"
-    "~/.local/share/velmora-player. More in velmora-player(1).\n";
+    "The settings (config.ini), the parental lock list (lst.lck), the timers this\n"
+    "program records itself (timers.lst), downloaded updates and the recordings\n"
+    "(Record/) live in the program's folder; the velmora-player start script of an\n"
+    "installation keeps that folder for each user in ~/.local/share/velmora-player.\n"
+    "More in velmora-player(1).\n";
 
 namespace {
 
