@@ -7,6 +7,7 @@
 #include "http/reader.h"
 #include "http/url.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
