@@ -2,24 +2,19 @@
 // together and runs the event loop, which shows the main window.
 #include "app/command_line_options.h"
 #include "app/program_windows.h"
+#include "platform/end_requests.h"
 #include "receiver/channel_view.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QSocketNotifier>
+#include <QMetaObject>
 #include <QTimer>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <string_view>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,33 +22,6 @@ namespace {
 // The name the program is started by, and of its desktop entry: docks group
 // its windows with their launcher by it (the X11 window class).
 constexpr const char* kProgramName = "velmora-player";
-
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT close the main window as the user would, so the settings
-// are saved and the outside programs ended.
-void closeOnTerminationSignals(QWidget& mainWindow) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [&mainWindow] {
-        char bytes[16];
-        while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        mainWindow.close();
-    });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
 
 } // namespace
 
@@ -97,7 +65,12 @@ int main(int argc, char** argv) {
     velmora::ProgramWindows windows(platform);
     velmora::MainWindow& mainWindow = windows.mainWindow;
 
-    closeOnTerminationSignals(mainWindow);
+    // SIGTERM and SIGINT close the main window as the user would, so the
+    // settings are saved and the outside programs ended.
+    const velmora::EndRequestWatch endRequests([&mainWindow] {
+        QMetaObject::invokeMethod(
+            &mainWindow, [&mainWindow] { mainWindow.close(); }, Qt::QueuedConnection);
+    });
 
     // The event loop shows the main window once it runs, activated as a newly
     // shown window is (a bare X server without a window manager activates nothing).
