@@ -21,14 +21,22 @@ namespace {
 using testing::pollUntil;
 
 // The two ways a user asks from outside: kill or the session's end, and Ctrl+C
-// (Linux); Ctrl+C and Ctrl+Break (Windows).
-void sendEndRequest(bool interrupt) {
+// (Linux); Ctrl+C and Ctrl+Break (Windows). False when this system cannot send
+// them to a test: Wine without a terminal gives a console that takes no events.
+bool sendEndRequest(bool interrupt) {
 #ifdef _WIN32
-    ASSERT_TRUE(::GenerateConsoleCtrlEvent(interrupt ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0));
+    // A console of this process's own, so that the event reaches no other
+    // program (a test run from a shell shares the shell's console).
+    static const bool ownConsole = (::FreeConsole(), ::AllocConsole());
+    return ownConsole && ::GenerateConsoleCtrlEvent(interrupt ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0);
 #else
-    ASSERT_EQ(::raise(interrupt ? SIGINT : SIGTERM), 0);
+    return ::raise(interrupt ? SIGINT : SIGTERM) == 0;
 #endif
 }
+
+#define SEND_END_REQUEST(interrupt)                                                                          \
+    if (!sendEndRequest(interrupt))                                                                          \
+    GTEST_SKIP() << "this system sends no end requests to a test here"
 
 struct Counter {
     std::atomic<int> calls{0};
@@ -47,9 +55,9 @@ TEST(EndRequestsContract, EachRequestCallsTheHandlerOnceOnAnotherThread) {
     Counter counter;
     const EndRequestWatch watch(counter.handler());
     ASSERT_TRUE(watch.watching());
-    sendEndRequest(false);
+    SEND_END_REQUEST(false);
     ASSERT_TRUE(pollUntil([&] { return counter.calls >= 1; }));
-    sendEndRequest(true);
+    SEND_END_REQUEST(true);
     ASSERT_TRUE(pollUntil([&] { return counter.calls >= 2; }));
     // Nothing more arrives than was sent, and this process goes on.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -62,7 +70,7 @@ TEST(EndRequestsContract, AnEndedWatchCallsNothingAndTheNextOneTakesOver) {
     { const EndRequestWatch watch(first.handler()); }
     const EndRequestWatch watch(second.handler());
     ASSERT_TRUE(watch.watching());
-    sendEndRequest(false);
+    SEND_END_REQUEST(false);
     ASSERT_TRUE(pollUntil([&] { return second.calls >= 1; }));
     EXPECT_EQ(first.calls, 0);
 }
