@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <sys/eventfd.h>
@@ -253,23 +254,56 @@ bool honoured(Display* d, Window window, const Atoms& atoms, const std::vector<u
            kept(atoms.skipPager) && everywhere;
 }
 
+// One request's X session, opened when there is a display whose window
+// manager keeps the desktop conventions and a player to look for; `refusal`
+// is the outcome to report otherwise. It watches the root's properties, and
+// tells the player's windows by their owner's process where the server gives
+// client ids (by class otherwise).
+struct PlayerSession {
+    std::optional<Connection> connection;
+    Window root = None;
+    std::optional<Atoms> atoms;
+    bool byOwner = false;
+    std::optional<Outcome> refusal;
+
+    explicit PlayerSession(std::uint32_t pid) {
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') {
+            refusal = Outcome::NoSession;
+            return;
+        }
+        Display* d = connection.emplace().display();
+        if (d == nullptr) {
+            refusal = Outcome::NoSession;
+            return;
+        }
+        root = DefaultRootWindow(d);
+        atoms.emplace(d);
+        if (!hasEwmhWindowManager(d, root, *atoms)) {
+            refusal = Outcome::NoWindowManager;
+            return;
+        }
+        if (pid == 0) {
+            refusal = Outcome::PlayerEnded;
+            return;
+        }
+        byOwner = hasClientIds(d);
+        XSelectInput(d, root, PropertyChangeMask);
+    }
+    Display* display() const { return connection->display(); }
+};
+
 // The whole request: reports once, unless cancelled first, and keeps the
 // window as the background while the player lives.
 void makeBackground(std::uint32_t pid, X11DesktopBackground::Bounds bounds, int cancel,
                     const DesktopBackground::Report& report) {
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0')
-        return report(Outcome::NoSession);
-    Connection connection;
-    Display* d = connection.display();
-    if (d == nullptr)
-        return report(Outcome::NoSession);
-    const Window root = DefaultRootWindow(d);
-    const Atoms atoms(d);
-    if (!hasEwmhWindowManager(d, root, atoms))
-        return report(Outcome::NoWindowManager);
-    if (pid == 0)
-        return report(Outcome::PlayerEnded);
+    const PlayerSession session(pid);
+    if (session.refusal)
+        return report(*session.refusal);
+    Display* d = session.display();
+    const Window root = session.root;
+    const Atoms& atoms = *session.atoms;
+    const bool byOwner = session.byOwner;
 
     // The windows that had the focus, latest last: the player's window
     // gives it back to the latest other one.
@@ -281,8 +315,6 @@ void makeBackground(std::uint32_t pid, X11DesktopBackground::Bounds bounds, int 
         return active;
     };
     // Without client ids, only a window that was not there before can be the player's.
-    const bool byOwner = hasClientIds(d);
-    XSelectInput(d, root, PropertyChangeMask);
     std::set<unsigned long> looked;
     if (!byOwner)
         for (const unsigned long window : property32(d, root, atoms.clientList, XA_WINDOW))
@@ -409,21 +441,13 @@ void makeBackground(std::uint32_t pid, X11DesktopBackground::Bounds bounds, int 
 // The whole focus request: reports once, unless cancelled first.
 void returnFocusFromPlayer(std::uint32_t pid, int focusMs, int cancel,
                            const DesktopBackground::Report& report) {
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0')
-        return report(Outcome::NoSession);
-    Connection connection;
-    Display* d = connection.display();
-    if (d == nullptr)
-        return report(Outcome::NoSession);
-    const Window root = DefaultRootWindow(d);
-    const Atoms atoms(d);
-    if (!hasEwmhWindowManager(d, root, atoms))
-        return report(Outcome::NoWindowManager);
-    if (pid == 0)
-        return report(Outcome::PlayerEnded);
-    const bool byOwner = hasClientIds(d);
-    XSelectInput(d, root, PropertyChangeMask);
+    const PlayerSession session(pid);
+    if (session.refusal)
+        return report(*session.refusal);
+    Display* d = session.display();
+    const Window root = session.root;
+    const Atoms& atoms = *session.atoms;
+    const bool byOwner = session.byOwner;
     // The window the focus goes back to: the one that has it now.
     const Window before = activeWindow(d, root, atoms);
     if (before == None)
