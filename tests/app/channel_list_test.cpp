@@ -4,8 +4,7 @@
 // the previous and next channel keys, and a receiver without its pages.
 #include "find_child.h"
 #include "gui_wait.h"
-#include "main_window_fixture.h"
-#include "simulator.h"
+#include "simulator_main_window_fixture.h"
 
 #include "http/client.h"
 #include "platform/ini.h"
@@ -37,49 +36,13 @@ const std::string kDasErste = "1:0:1:6dca:44d:1:c00000:0:0:0:";
 const std::string kZdf = "1:0:1:6d66:437:1:c00000:0:0:0:";
 const std::string kSport = "1:0:1:3a9c:3fb:1:c00000:0:0:0:";
 
-class ChannelListTest : public MainWindowTest {
+class ChannelListTest : public MainWindowOnSimulatorTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        fake.playerLibrary.value = "3.0.24";
-        m_sim = std::make_unique<sim::Simulator>(sim::Options{});
-        m_sim->start();
-        write(exe + "lst.lck", "");
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        m_sim->stop();
-    }
-
-    std::string receiver() const { return "127.0.0.1:" + std::to_string(m_sim->receiverPort()); }
-    void control(const std::string& query) {
-        http::Client c;
-        ASSERT_EQ(c.get("http://" + receiver() + "/_sim/" + m_sim->controlToken() + "/set?" + query), "ok\n");
-    }
     std::string playing() {
         http::Client c;
         c.request.basicAuthentication = true;
         c.onAuthorization = [](http::Client&, bool& handled) { handled = true; };
         return c.get("http://root:dreambox@" + receiver() + "/cgi-bin/currentService");
-    }
-
-    // Shown and active, as the user has it; the settings are read on the way.
-    void showWindow() {
-        mainWindow->show();
-        mainWindow->activateWindow();
-        QApplication::setActiveWindow(mainWindow);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow));
-        ui::Dialogs::clearShown();
-    }
-    // Connect, then the channel page's own documents complete (each a
-    // channel change, as always) until the page is quiet.
-    void connectToSimulator() {
-        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QString::fromStdString(receiver()));
-        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
-        ui::guarded([this] { mainWindow->connectToReceiver(); });
-        ASSERT_TRUE(waitFor([&] { return !fake.launcher.launches.empty(); }));
-        settle(std::chrono::milliseconds(1500));
-        ui::Dialogs::clearShown();
     }
 
     ChannelListPanel* panel() const { return &windows->channelListPanel; }
@@ -89,9 +52,6 @@ protected:
         channels()->setCurrentItem(channels()->topLevelItem(row));
         QTest::keyClick(channels(), Qt::Key_Return);
     }
-    QString statusPanel(int i) const {
-        return child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(i);
-    }
     std::string channelLabel() const { return child<ui::EffectLabel>(*mainWindow, "channelLabel")->bytes(); }
     bool lockedShown() const { return child<QLabel>(*mainWindow, "lockedLabel")->isVisibleTo(mainWindow); }
     std::size_t vlcLaunches() const {
@@ -100,8 +60,6 @@ protected:
             n += launch.program.find("vlc") != std::string::npos;
         return n;
     }
-
-    std::unique_ptr<sim::Simulator> m_sim;
 };
 
 // Without the setting the window is as it always was, the list reads nothing

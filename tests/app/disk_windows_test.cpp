@@ -6,8 +6,7 @@
 #include "env_guard.h"
 #include "find_child.h"
 #include "gui_wait.h"
-#include "main_window_fixture.h"
-#include "simulator.h"
+#include "simulator_main_window_fixture.h"
 
 #include "http/client.h"
 #include "platform/ini.h"
@@ -40,41 +39,9 @@ namespace {
 
 const std::string kTagesschauStream = "/hdd/movie/25-01-15%20-%20Das%20Erste%20-%20Tagesschau.ts";
 
-class DiskWindowsInMainWindowTest : public MainWindowTest {
+class DiskWindowsInMainWindowTest : public MainWindowOnSimulatorTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        fake.playerLibrary.value = "3.0.24";
-        m_sim = std::make_unique<sim::Simulator>(sim::Options{});
-        m_sim->start();
-        write(exe + "lst.lck", "");
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        m_sim->stop();
-    }
-
-    std::string receiver() const { return "127.0.0.1:" + std::to_string(m_sim->receiverPort()); }
     std::string url(const std::string& path) const { return "http://root:dreambox@" + receiver() + path; }
-    void control(const std::string& query) {
-        http::Client c;
-        ASSERT_EQ(c.get("http://" + receiver() + "/_sim/" + m_sim->controlToken() + "/set?" + query), "ok\n");
-    }
-    void showWindow() {
-        mainWindow->show();
-        mainWindow->activateWindow();
-        QApplication::setActiveWindow(mainWindow);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow));
-        ui::Dialogs::clearShown();
-    }
-    void connectToSimulator() {
-        child<QLineEdit>(*mainWindow, "receiverAddressEdit")->setText(QString::fromStdString(receiver()));
-        child<QLineEdit>(*mainWindow, "receiverPasswordEdit")->setText(QStringLiteral("dreambox"));
-        ui::guarded([this] { mainWindow->connectToReceiver(); });
-        ASSERT_TRUE(waitFor([&] { return !fake.launcher.launches.empty(); }));
-        settle(std::chrono::milliseconds(1500));
-        ui::Dialogs::clearShown();
-    }
     void pageCompletes() {
         Q_EMIT child<ChannelView>(*mainWindow, "channelView")
             ->documentComplete(QStringLiteral("http://box/body"));
@@ -84,9 +51,6 @@ protected:
     TimerListWindow& timers() const { return windows->timerListWindow; }
     ChannelListPanel& panel() const { return windows->channelListPanel; }
     QTreeWidget* recordingsTable() const { return child<QTreeWidget>(recordings(), "recordingsTable"); }
-    QString statusPanel(int i) const {
-        return child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(i);
-    }
     std::vector<Launch> vlcLaunches() const {
         std::vector<Launch> found;
         for (const Launch& launch : fake.launcher.launches)
@@ -94,8 +58,6 @@ protected:
                 found.push_back(launch);
         return found;
     }
-
-    std::unique_ptr<sim::Simulator> m_sim;
 };
 
 // Two buttons in the frame's title line beside "Channels", with their keys:

@@ -7,6 +7,7 @@
 #include "find_child.h"
 #include "temp_folder.h"
 #include "ui/dialogs.h"
+#include "ui/status_bar.h"
 #include "windows_under_test.h"
 
 #include <QDir>
@@ -50,6 +51,11 @@ protected:
     // A running process as the process list shows it.
     void running(std::uint32_t pid, const std::string& image) {
         fake.processes.running.push_back({pid, image});
+    }
+
+    // The text of one panel of the main window's status bar.
+    QString statusPanel(int i) const {
+        return child<ui::PanelStatusBar>(*mainWindow, "statusBar")->panelText(i);
     }
 
     std::vector<ShownDialog> dialogs(DialogKind kind) const {
