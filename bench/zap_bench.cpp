@@ -168,34 +168,55 @@ void pressEnter(QWidget& widget) {
     QApplication::sendEvent(&widget, &release);
 }
 
-// Zaps from the channel list: Enter on each row in turn of the bouquet shown.
-int listZaps(int zaps, ChannelListPanel& panel, MainWindow& window, TimedLauncher& launcher,
-             sim::Simulator& simulator, Platform& system, int pmtDelayMs) {
+// Waits until a zap to the channel `label` has completed: `started` holds and
+// the main window's label names the channel.
+bool waitForChannel(MainWindow& window, const QString& label, const std::function<bool()>& started) {
+    return waitFor(
+        [&] {
+            return started() &&
+                   ui::fromBytes(child<ui::EffectLabel>(window, "channelLabel")->bytes()) == label;
+        },
+        30000);
+}
+
+// The channel list's table once its bouquet has loaded; nothing, said on
+// standard error, when it did not.
+QTreeWidget* loadedChannelTable(ChannelListPanel& panel) {
     auto* table = child<QTreeWidget>(panel, "channelTable");
     if (!waitFor([&] { return panel.loaded() && table->topLevelItemCount() > 1; }, 30000)) {
         std::fprintf(stderr, "zap_bench: the channel list did not load\n");
-        return 1;
+        return nullptr;
     }
-    const int rows = table->topLevelItemCount();
+    return table;
+}
+
+// The row of zap number `zap`, each row in turn, never the one that plays:
+// each zap changes the channel. Made current and focused, as the user has it
+// before Enter.
+QTreeWidgetItem* pickRow(QTreeWidget& table, int zap) {
+    const int rows = table.topLevelItemCount();
+    QTreeWidgetItem* item = table.topLevelItem(zap % rows);
+    if (item == table.currentItem())
+        item = table.topLevelItem((zap + 1) % rows);
+    table.setCurrentItem(item);
+    table.setFocus();
+    return item;
+}
+
+// Zaps from the channel list: Enter on each row in turn of the bouquet shown.
+int listZaps(int zaps, ChannelListPanel& panel, MainWindow& window, TimedLauncher& launcher,
+             sim::Simulator& simulator, Platform& system, int pmtDelayMs) {
+    QTreeWidget* table = loadedChannelTable(panel);
+    if (!table)
+        return 1;
     std::vector<double> ms;
     std::vector<double> afterPids;
     for (int zap = 1; zap <= zaps; ++zap) {
-        // Never the row that plays: each zap changes the channel.
-        QTreeWidgetItem* item = table->topLevelItem(zap % rows);
-        if (item == table->currentItem())
-            item = table->topLevelItem((zap + 1) % rows);
-        table->setCurrentItem(item);
-        table->setFocus();
-        const QString label = QStringLiteral("  ") + item->text(0);
+        const QString label = QStringLiteral("  ") + pickRow(*table, zap)->text(0);
         const std::size_t starts = launcher.playerStarts.size();
         const auto enter = Clock::now();
         pressEnter(*table);
-        if (!waitFor(
-                [&] {
-                    return launcher.playerStarts.size() > starts &&
-                           ui::fromBytes(child<ui::EffectLabel>(window, "channelLabel")->bytes()) == label;
-                },
-                30000)) {
+        if (!waitForChannel(window, label, [&] { return launcher.playerStarts.size() > starts; })) {
             std::fprintf(stderr, "zap_bench: list zap %d to %s did not complete\n", zap, qPrintable(label));
             return 1;
         }
@@ -241,11 +262,9 @@ std::optional<Clock::time_point> firstPicture(const QString& tool, int pid) {
 // receiver's page, or Enter in the channel list) to its first picture.
 int pictureZaps(int zaps, const QString& tool, ChannelListPanel& panel, MainWindow& window,
                 QWebEnginePage& page, int channels, TimedLauncher& launcher) {
-    auto* table = child<QTreeWidget>(panel, "channelTable");
-    if (!waitFor([&] { return panel.loaded() && table->topLevelItemCount() > 1; }, 30000)) {
-        std::fprintf(stderr, "zap_bench: the channel list did not load\n");
+    QTreeWidget* table = loadedChannelTable(panel);
+    if (!table)
         return 1;
-    }
     std::vector<double> pageMs;
     std::vector<double> listMs;
     for (int zap = 1; zap <= 2 * zaps; ++zap) {
@@ -254,12 +273,7 @@ int pictureZaps(int zaps, const QString& tool, ChannelListPanel& panel, MainWind
         QString label;
         auto start = Clock::now();
         if (fromList) {
-            QTreeWidgetItem* item = table->topLevelItem(zap % table->topLevelItemCount());
-            if (item == table->currentItem())
-                item = table->topLevelItem((zap + 1) % table->topLevelItemCount());
-            table->setCurrentItem(item);
-            table->setFocus();
-            label = QStringLiteral("  ") + item->text(0);
+            label = QStringLiteral("  ") + pickRow(*table, zap)->text(0);
             start = Clock::now();
             pressEnter(*table);
         } else {
@@ -269,12 +283,7 @@ int pictureZaps(int zaps, const QString& tool, ChannelListPanel& panel, MainWind
                                                    "channels[curBouquet][%1]")
                                         .arg(zap % channels));
         }
-        if (!waitFor(
-                [&] {
-                    return launcher.playerStarts.size() > starts &&
-                           ui::fromBytes(child<ui::EffectLabel>(window, "channelLabel")->bytes()) == label;
-                },
-                30000)) {
+        if (!waitForChannel(window, label, [&] { return launcher.playerStarts.size() > starts; })) {
             std::fprintf(stderr, "zap_bench: zap %d to %s did not complete\n", zap, qPrintable(label));
             return 1;
         }
@@ -410,12 +419,7 @@ int run(int zaps, Mode mode) {
             QStringLiteral("selector().channel.selectedIndex = %1; channelChange(); channels[curBouquet][%1]")
                 .arg(channel));
         const QString label = QStringLiteral("  ") + name;
-        if (!waitFor(
-                [&] {
-                    return handled > before &&
-                           ui::fromBytes(child<ui::EffectLabel>(window, "channelLabel")->bytes()) == label;
-                },
-                30000)) {
+        if (!waitForChannel(window, label, [&] { return handled > before; })) {
             std::fprintf(stderr, "zap_bench: zap %d to %s did not complete\n", zap, qPrintable(name));
             return 1;
         }
