@@ -21,6 +21,7 @@ inline constexpr std::int64_t kSignatureBodyLimit = 1024;             // a detac
 inline constexpr std::int64_t kTextBodyLimit = 1024 * 1024;           // a version or feature text
 inline constexpr std::int64_t kPageBodyLimit = 4 * 1024 * 1024;       // a page of the receiver
 inline constexpr std::int64_t kDownloadBodyLimit = 256 * 1024 * 1024; // a program or an installer
+inline constexpr std::int64_t kNoBodyLimit = -1; // a body streamed to a file of any length
 
 // The most interim answers ("100 Continue") read before the real one.
 inline constexpr int kMaxInterimAnswers = 10;

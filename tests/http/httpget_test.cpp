@@ -83,6 +83,24 @@ TEST(Httpget, OutWritesEachSuccessfulBodyAndKeepsItThroughAFailure) {
     std::remove(path.c_str());
 }
 
+#ifndef _WIN32
+// A file or device takes a body of any length (a recording is gigabytes),
+// more than a body kept in memory may hold.
+TEST(Httpget, OutTakesABodyLargerThanOneKeptInMemory) {
+    const std::int64_t length = kDownloadBodyLimit + 1024 * 1024;
+    LoopbackServer server([length](Peer& peer, int) {
+        if (peer.readRequest().empty())
+            return;
+        peer.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n");
+        peer.sendEndless('v');
+    });
+    const Outcome run = httpget("--out /dev/null " + server.url("/recording.ts"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "{\"url\":\"" + server.url("/recording.ts") +
+                           "\",\"ok\":true,\"length\":" + std::to_string(length) + "}\n");
+}
+#endif
+
 TEST(Httpget, BasicAndHandlerSetTheCredentials) {
     const std::string denied =
         "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 1\r\n\r\nD";

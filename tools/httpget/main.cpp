@@ -167,7 +167,9 @@ int main(int argc, char** argv) {
                      ",\"body_b64\":" + jsonString(velmora::http::base64Encode(body)) + "}");
             } else {
                 OutputFile file(out);
-                client.get(url, file.destination(), velmora::http::kDownloadBodyLimit);
+                // A file takes any length (a recording is gigabytes); only
+                // a body kept in memory is bounded.
+                client.get(url, file.destination(), velmora::http::kNoBodyLimit);
                 std::int64_t length = file.destination().position();
                 file.commit();
                 emit(head + ",\"ok\":true,\"length\":" + std::to_string(length) + "}");
