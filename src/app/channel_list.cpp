@@ -12,13 +12,12 @@
 #include "ui/dialogs.h"
 #include "ui/effect_label.h"
 #include "ui/log.h"
+#include "ui/window_placement.h"
 
 #include <algorithm>
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -36,24 +35,12 @@ constexpr int kClientFreeRetryMs = 20;
 // The list's room beside the window: as planned, or what the screen leaves
 // (the window's frame counted), but never less than the least that serves.
 int channelListWidth(const QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect area = ui::freeDesktopArea(window);
+    if (area.isEmpty())
         return kChannelListWidth;
     const int frame = window.frameGeometry().width() - window.geometry().width();
-    const int room = screen->availableGeometry().width() - frame - kWindowWidth;
+    const int room = area.width() - frame - kWindowWidth;
     return std::clamp(room, kChannelListMinWidth, kChannelListWidth);
-}
-
-// Moves a window left until its right edge is on the screen, never past the
-// screen's left edge.
-void keepRightEdgeOnScreen(QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = window.frameGeometry();
-    if (frame.right() > area.right())
-        window.move(std::max(area.left(), frame.left() - (frame.right() - area.right())), frame.top());
 }
 } // namespace
 
@@ -77,7 +64,7 @@ void MainWindow::setChannelListShown(bool shown) {
     m_channelList->resize(listWidth - 6, kWindowHeight - 8);
     setFixedSize(shown ? kWindowWidth + listWidth : kWindowWidth, kWindowHeight);
     if (shown)
-        keepRightEdgeOnScreen(*this);
+        ui::keepRightEdgeOnScreen(*this);
     m_channelList->setVisible(shown);
     if (shown && m_connected && !m_channelListsRead)
         readChannelLists();
