@@ -84,11 +84,11 @@ void MainWindow::showLinkEvents() {
     };
     events.requestFailed = [this](const std::string& path, const std::string& message) {
         qCWarning(lcVelmora).noquote() << QStringLiteral("Request to the receiver %1 for %2 failed: %3")
-                                              .arg(receiverAddressEdit->text(), ui::fromBytes(path),
-                                                   ui::fromBytes(message).simplified());
+                                              .arg(ui::fromBytes(m_settings.receiverAddress),
+                                                   ui::fromBytes(path), ui::fromBytes(message).simplified());
     };
     events.playerLaunched = [this](std::uint32_t pid) {
-        if (videoModeCombo->currentText() == QLatin1String("Desktop"))
+        if (m_settings.videoMode() == VideoMode::Desktop)
             makePlayerTheBackground(pid);
         else if (m_focusStaysHere)
             m_platform.desktopBackground.returnFocus(pid, [](DesktopBackground::Outcome) {});

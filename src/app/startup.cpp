@@ -104,7 +104,7 @@ void MainWindow::loadSettings() {
         readSettings(settingsPath(m_exeFolder), m_settings);
     }
     QCoreApplication::processEvents();
-    m_videoModeAtStart = videoModeCombo->currentText();
+    m_videoModeAtStart = ui::fromBytes(m_settings.videoModeText);
 }
 
 void MainWindow::showSettings() {
