@@ -293,18 +293,22 @@ struct PlayerSession {
     Display* display() const { return connection->display(); }
 };
 
-// The whole request: reports once, unless cancelled first, and keeps the
-// window as the background while the player lives.
-void makeBackground(std::uint32_t pid, X11DesktopBackground::Bounds bounds, int cancel,
-                    const DesktopBackground::Report& report) {
+// Runs a request about the player's window in its session, which it hands
+// over as the display, its root and atoms, and whether windows are told by
+// their owner; a session that cannot serve reports why instead.
+template <typename Request>
+void inPlayerSession(std::uint32_t pid, const DesktopBackground::Report& report, Request request) {
     const PlayerSession session(pid);
     if (session.refusal)
         return report(*session.refusal);
-    Display* d = session.display();
-    const Window root = session.root;
-    const Atoms& atoms = *session.atoms;
-    const bool byOwner = session.byOwner;
+    request(session.display(), session.root, *session.atoms, session.byOwner);
+}
 
+// The whole request: reports once, unless cancelled first, and keeps the
+// window as the background while the player lives.
+void makeBackground(Display* d, Window root, const Atoms& atoms, bool byOwner, std::uint32_t pid,
+                    X11DesktopBackground::Bounds bounds, int cancel,
+                    const DesktopBackground::Report& report) {
     // The windows that had the focus, latest last: the player's window
     // gives it back to the latest other one.
     std::vector<Window> focusHistory;
@@ -439,15 +443,8 @@ void makeBackground(std::uint32_t pid, X11DesktopBackground::Bounds bounds, int 
 }
 
 // The whole focus request: reports once, unless cancelled first.
-void returnFocusFromPlayer(std::uint32_t pid, int focusMs, int cancel,
-                           const DesktopBackground::Report& report) {
-    const PlayerSession session(pid);
-    if (session.refusal)
-        return report(*session.refusal);
-    Display* d = session.display();
-    const Window root = session.root;
-    const Atoms& atoms = *session.atoms;
-    const bool byOwner = session.byOwner;
+void returnFocusFromPlayer(Display* d, Window root, const Atoms& atoms, bool byOwner, std::uint32_t pid,
+                           int focusMs, int cancel, const DesktopBackground::Report& report) {
     // The window the focus goes back to: the one that has it now.
     const Window before = activeWindow(d, root, atoms);
     if (before == None)
@@ -494,7 +491,9 @@ void X11DesktopBackground::start(std::uint32_t pid, Report report) {
     cancel();
     m_cancel = ::eventfd(0, EFD_CLOEXEC);
     m_worker = std::thread([pid, bounds = m_bounds, cancel = m_cancel, report = std::move(report)] {
-        makeBackground(pid, bounds, cancel, report);
+        inPlayerSession(pid, report, [&](Display* d, Window root, const Atoms& atoms, bool byOwner) {
+            makeBackground(d, root, atoms, byOwner, pid, bounds, cancel, report);
+        });
     });
 }
 
@@ -502,7 +501,9 @@ void X11DesktopBackground::returnFocus(std::uint32_t pid, Report report) {
     cancel();
     m_cancel = ::eventfd(0, EFD_CLOEXEC);
     m_worker = std::thread([pid, focusMs = m_bounds.focusMs, cancel = m_cancel, report = std::move(report)] {
-        returnFocusFromPlayer(pid, focusMs, cancel, report);
+        inPlayerSession(pid, report, [&](Display* d, Window root, const Atoms& atoms, bool byOwner) {
+            returnFocusFromPlayer(d, root, atoms, byOwner, pid, focusMs, cancel, report);
+        });
     });
 }
 
