@@ -22,7 +22,7 @@ using testing::pollUntil;
 
 // The two ways a user asks from outside: kill or the session's end, and Ctrl+C
 // (Linux); Ctrl+C and Ctrl+Break (Windows). False when this system cannot send
-// them to a test: Wine without a terminal gives a console that takes no events.
+// them to a test: Wine's consoles take no events, with a terminal or without.
 bool sendEndRequest(bool interrupt) {
 #ifdef _WIN32
     // A console of this process's own, so that the event reaches no other
