@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace velmora {
@@ -41,6 +43,14 @@ using testing::TempFolder;
 class IniFileContract : public ::testing::Test {
 protected:
     TempFolder folder;
+
+    static std::string readBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void writeBytes(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
 };
 
 TEST_F(IniFileContract, ANewFileIsForItsOwnerOnly) {
@@ -61,6 +71,24 @@ TEST_F(IniFileContract, RefusedWritesFailWithThePath) {
     }
     EXPECT_FALSE(std::filesystem::exists(nowhere));
     EXPECT_THROW(writeProfileString(folder.path() + ".", "Settings", "IP", "1"), Failure);
+}
+
+// Read-only: mode 0444 on Linux, the read-only attribute on Windows.
+TEST_F(IniFileContract, AReadOnlyFileIsRefusedWithThePathAndKeptAsItWas) {
+    namespace fs = std::filesystem;
+    const std::string readOnly = folder.path() + "config.ini";
+    writeBytes(readOnly, "[Settings]\r\nIP=1\r\n");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    try {
+        writeProfileString(readOnly, "Settings", "IP", "2");
+        ADD_FAILURE() << "a read-only file was written";
+    } catch (const Failure& f) {
+        EXPECT_STREQ(f.what(), ("Unable to write to " + readOnly).c_str());
+    }
+    EXPECT_EQ(readBytes(readOnly), "[Settings]\r\nIP=1\r\n");
+    // Windows removes no read-only file: writable again, so that the folder can go.
+    fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
 }
 
 } // namespace

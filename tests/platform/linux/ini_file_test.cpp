@@ -86,20 +86,8 @@ TEST(IniWrite, AnExistingFileIsForItsOwnerOnlyAfterAWrite) {
     EXPECT_EQ(entries, 2);
 }
 
-TEST(IniWrite, WritesRefusedByPermissionsFailWithThePathAndLoseNothing) {
+TEST(IniWrite, AReadOnlyFolderRefusesWritesWithThePathAndLosesNothing) {
     TempFolder folder;
-    // A read-only file.
-    const std::string readOnly = (folder.path() + "config.ini");
-    writeBytes(readOnly, "[Settings]\r\nIP=1\r\n");
-    ::chmod(readOnly.c_str(), 0444);
-    try {
-        writeProfileString(readOnly, "Settings", "IP", "2");
-        ADD_FAILURE() << "a read-only file was written";
-    } catch (const velmora::Failure& f) {
-        EXPECT_STREQ(f.what(), ("Unable to write to " + readOnly).c_str());
-    }
-    EXPECT_EQ(readBytes(readOnly), "[Settings]\r\nIP=1\r\n");
-
     // A read-only folder: no new file in it, and a writable file there is
     // not rewritten in place either (a crash in the middle would lose it).
     const std::string locked = (folder.path() + "locked/");
