@@ -133,13 +133,25 @@ TEST_F(LauncherContract, AStartThatCannotHappenIsSilentAndGivesNoProcess) {
     EXPECT_EQ(runs[0].pid, pid);
 }
 
+TEST_F(LauncherContract, ARelativeProgramPathMeansOurFolderEvenWhenTheProgramStartsElsewhere) {
+    const auto relative = std::filesystem::relative(standin("wget")).string();
+    ASSERT_NE(relative.find_first_of("/\\"), std::string::npos) << relative;
+    launcher.launch(relative, "r", scratch.path());
+    const auto runs = waitForStandinRuns(session.logFile(), 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, "wget");
+    EXPECT_EQ(runs[0].cwd + kSeparator, scratch.path());
+}
+
 TEST_F(LauncherContract, FindProgramTakesPathsAsTheyAreAndNamesFromAbsolutePathFolders) {
     EXPECT_EQ(launcher.findProgram("vlc"), standin("vlc"));
     EXPECT_EQ(launcher.findProgram("velmora-no-such-program"), "");
     EXPECT_EQ(launcher.findProgram(""), "");
 
-    // A path to a program is taken as it is; one to nothing, or to a folder, is not.
-    EXPECT_EQ(launcher.findProgram(standin("wget")), standin("wget"));
+    // A path to a program is taken as it is (written with the system's own
+    // separators); one to nothing, or to a folder, is not.
+    const std::string wget = std::filesystem::path(standin("wget")).make_preferred().string();
+    EXPECT_EQ(launcher.findProgram(wget), wget);
     EXPECT_EQ(launcher.findProgram(scratch.path() + "missing" + kExe), "");
     EXPECT_EQ(launcher.findProgram(scratch.path()), "");
     EXPECT_EQ(launcher.findProgram(scratch.path() + "."), "");

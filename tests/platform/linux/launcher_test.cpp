@@ -73,15 +73,6 @@ TEST_F(LauncherTest, SpawningAMissingProgramGivesNoProcess) {
     EXPECT_EQ(linuxos::spawnDetached("vlc", {}, scratch.path() + "missing folder"), 0);
 }
 
-TEST_F(LauncherTest, ARelativeProgramPathMeansOurFolderEvenWhenTheProgramStartsElsewhere) {
-    const auto relative = std::filesystem::relative(StandinSession::folder() + "/wget").string();
-    ASSERT_NE(relative.find('/'), std::string::npos);
-    launcher.launch(relative, "r", scratch.path());
-    const auto runs = waitForStandinRuns(session.logFile(), 1);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].cwd + "/", scratch.path());
-}
-
 TEST_F(LauncherTest, ShellOpenHandsTheWholeTargetToXdgOpen) {
     // A recording xdg-open in front of the real one.
     const std::string bin = scratch.path() + "bin";
