@@ -5,11 +5,14 @@
 #include "platform/platform.h"
 #include "standin_log.h"
 #include "temp_folder.h"
+#include "wait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,34 @@ TEST_F(LauncherContract, ARelativeProgramPathMeansOurFolderEvenWhenTheProgramSta
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].program, "wget");
     EXPECT_EQ(runs[0].cwd + kSeparator, scratch.path());
+}
+
+// What the receiver link asks of its player and recorder: nothing while the
+// program runs, then how it ended; the id of a start that failed (0) is a
+// program that has gone.
+TEST_F(LauncherContract, ProgramExitIsNothingWhileTheProgramRunsThenItsExitCode) {
+    const int running = launcher.launch("vlc", "runs", "");
+    ASSERT_GT(running, 0);
+    EXPECT_FALSE(launcher.programExit(running).has_value());
+
+    int ended = 0;
+    {
+        testing::EnvGuard status("VELMORA_STANDIN_EXIT_STATUS", "3");
+        ended = launcher.launch("wget", "-O recording.ts", scratch.path());
+    }
+    ASSERT_GT(ended, 0);
+    std::optional<ProgramExit> exit;
+    ASSERT_TRUE(testing::pollUntil([&] { return (exit = launcher.programExit(ended)).has_value(); },
+                                   std::chrono::seconds(30)));
+    EXPECT_EQ(exit->kind, ProgramExit::Kind::Code);
+    EXPECT_EQ(exit->value, 3);
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() + "recording.ts"));
+    EXPECT_FALSE(launcher.programExit(running).has_value()) << "the player still runs";
+
+    const std::optional<ProgramExit> none = launcher.programExit(0);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->kind, ProgramExit::Kind::Unknown);
+    EXPECT_EQ(waitForStandinRuns(session.logFile(), 2).size(), 2u);
 }
 
 TEST_F(LauncherContract, FindProgramTakesPathsAsTheyAreAndNamesFromAbsolutePathFolders) {
