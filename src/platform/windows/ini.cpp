@@ -27,11 +27,17 @@ void writeProfileString(const std::string& file, const std::string& section, con
     checkProfileLine(file, section, key, value);
     // A new file holds the receiver password: it is created for its owner
     // before the system writes into it.
-    if (::GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD attributes = ::GetFileAttributesA(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         const HANDLE created = windowsos::createOwnerOnlyFile(file);
         if (created == nullptr)
             throw Failure("Unable to write to " + file);
         ::CloseHandle(created);
+    } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        // Refused here, not left to the file system: one that lets a
+        // privileged user write a read-only file (Wine run as root does)
+        // would change a file its owner has closed to writes.
+        throw Failure("Unable to write to " + file);
     }
     if (!::WritePrivateProfileStringA(section.c_str(), key.c_str(), storedProfileValue(value).c_str(),
                                       file.c_str()))

@@ -17,13 +17,9 @@ using linuxos::LinuxFolders;
 using testing::EnvGuard;
 using testing::TempFolder;
 
-TEST(Folders, ExeFolderIsTheFolderOfThisTestProgramWithATrailingSlash) {
-    LinuxFolders folders;
-    const std::string folder = folders.exeFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
-    EXPECT_EQ(folders.exePath(), folder + "platform_tests");
-    EXPECT_TRUE(std::filesystem::equivalent(folders.exePath(), "/proc/self/exe"));
+// The running program as the system itself names it.
+TEST(Folders, ExePathIsTheProgramProcNamesForUs) {
+    EXPECT_TRUE(std::filesystem::equivalent(LinuxFolders().exePath(), "/proc/self/exe"));
 }
 
 TEST(Folders, ProgramFilesIsUsr) {

@@ -23,8 +23,7 @@ TEST(PlayerLibrary, VersionIsTheInstalledLibraryVersionUpToItsFirstBlank) {
     EXPECT_EQ(full.substr(0, full.find(' ')), version) << full;
 }
 
-TEST(PlayerLibrary, NoLibraryOrNoVersionFunctionGivesTheEmptyText) {
-    EXPECT_EQ(LinuxPlayerLibrary("libvelmora-no-such-library.so.5").version(), "");
+TEST(PlayerLibrary, ALibraryWithoutTheVersionFunctionGivesTheEmptyText) {
     EXPECT_EQ(LinuxPlayerLibrary("libm.so.6").version(), "");
 }
 

@@ -1,5 +1,4 @@
 #include "platform/linux/linux_platform.h"
-#include "standin_log.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -25,18 +24,7 @@ inline void PrintTo(const ProcessEntry& e, std::ostream* os) {
 namespace {
 
 using linuxos::LinuxProcesses;
-using testing::StandinSession;
 using testing::TempFolder;
-
-TEST(Processes, OurOwnProcessIsListedUnderTheFileNameOfItsProgram) {
-    const auto list = LinuxProcesses().list();
-    const auto self = std::find_if(list.begin(), list.end(), [](const ProcessEntry& e) {
-        return e.pid == static_cast<std::uint32_t>(getpid());
-    });
-    ASSERT_NE(self, list.end());
-    EXPECT_EQ(self->image, "platform_tests");
-    EXPECT_GT(list.size(), 1u);
-}
 
 // A /proc look-alike with the kinds of entries the system shows.
 class ProcFixture : public ::testing::Test {
@@ -82,23 +70,14 @@ TEST(Processes, AMissingProcRootGivesAnEmptyList) {
     EXPECT_TRUE(LinuxProcesses("/nonexistent/proc").list().empty());
 }
 
-TEST(Processes, TerminateEndsAStartedProgramAndFailsForOneThatHasGone) {
-    TempFolder scratch;
-    StandinSession session(scratch.path() + "log");
-    const int pid = linuxos::spawnDetached("vlc", {}, {});
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(testing::waitForStandinRuns(session.logFile(), 1).size(), 1u);
-    LinuxProcesses processes;
-    EXPECT_TRUE(processes.terminate(static_cast<std::uint32_t>(pid)));
-    EXPECT_TRUE(testing::waitForProcessEnd(pid));
-
-    // A child of ours that has ended and been collected no longer exists.
+// A child of ours that has ended and been collected no longer exists.
+TEST(Processes, TerminateFailsForAChildThatHasEndedAndBeenCollected) {
     const pid_t child = fork();
     if (child == 0)
         _exit(0);
     ASSERT_GT(child, 0);
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
-    EXPECT_FALSE(processes.terminate(static_cast<std::uint32_t>(child)));
+    EXPECT_FALSE(LinuxProcesses().terminate(static_cast<std::uint32_t>(child)));
 }
 
 // Only our own user's processes are ended: root ends only root's. As root

@@ -77,14 +77,11 @@ TEST(Wave, ParsesPcmImagesAndRefusesTheRest) {
     }
 }
 
-TEST(Wave, PlayingReturnsWithOrWithoutADevice) {
+TEST(Wave, PlayingReturnsOnADeviceThatTakesEverythingAndOnOneThatIsMissing) {
     const std::string image =
         riff(chunk("fmt ", fmt(1, 1, 8000, 16)) + chunk("data", std::string(1600, '\0')));
-    LinuxSound("null").playWave(image); // a device that takes everything
-    LinuxSound("velmora_no_such_device").playWave(image);
-    LinuxSound().playWave(image);
-    LinuxSound().playWave("not a wave");
-    LinuxSound().playWave({});
+    EXPECT_NO_THROW(LinuxSound("null").playWave(image));
+    EXPECT_NO_THROW(LinuxSound("velmora_no_such_device").playWave(image));
 }
 
 } // namespace

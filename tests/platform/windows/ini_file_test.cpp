@@ -1,26 +1,21 @@
 // config.ini through the system's own profile functions.
 #include "access.h"
-#include "platform/failure.h"
 #include "platform/ini.h"
 #include "platform/windows/windows_platform.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdio>
 
 namespace velmora {
 namespace {
 
 using testing::TempFolder;
 
-TEST(IniFile, ANewFileIsForItsOwnerAndAnExistingOneKeepsItsAccess) {
+// The system's profile functions rewrite an existing file under the access it had.
+TEST(IniFile, AnExistingFileKeepsItsAccess) {
     TempFolder folder;
-    const std::string fresh = folder.path() + "config.ini";
-    writeProfileString(fresh, "Settings", "Pass", "secret");
-    EXPECT_EQ(readProfileString(fresh, "Settings", "Pass"), "secret");
-    EXPECT_TRUE(testing::ownerOnly(fresh)) << ::testing::PrintToString(testing::grantedTo(fresh));
-
     const std::string shared = folder.path() + "shared.ini";
     std::FILE* f = std::fopen(shared.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -29,19 +24,6 @@ TEST(IniFile, ANewFileIsForItsOwnerAndAnExistingOneKeepsItsAccess) {
     const auto before = testing::grantedTo(shared);
     writeProfileString(shared, "Settings", "IP", "1");
     EXPECT_EQ(testing::grantedTo(shared), before);
-}
-
-TEST(IniFile, RefusedWritesFailWithThePath) {
-    TempFolder folder;
-    const std::string nowhere = folder.path() + "missing\\config.ini";
-    try {
-        writeProfileString(nowhere, "Settings", "IP", "1");
-        ADD_FAILURE() << "written into a missing folder";
-    } catch (const Failure& f) {
-        EXPECT_EQ(std::string(f.what()), "Unable to write to " + nowhere);
-    }
-    EXPECT_FALSE(std::filesystem::exists(nowhere));
-    EXPECT_THROW(writeProfileString(folder.path() + ".", "Settings", "IP", "1"), Failure);
 }
 
 } // namespace

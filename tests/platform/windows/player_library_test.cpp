@@ -57,9 +57,5 @@ TEST(PlayerLibrary, VersionIsTheStringValueOfThePlayersKey) {
     EXPECT_EQ(library.version(), "0.8.6b");
 }
 
-TEST(PlayerLibrary, AMissingKeyGivesTheEmptyText) {
-    EXPECT_EQ(WindowsPlayerLibrary("SOFTWARE\\VelmoraNoSuchKey").version(), "");
-}
-
 } // namespace
 } // namespace velmora

@@ -9,7 +9,8 @@
 // (default 600) have passed, so that a failed test never leaves it behind for long.
 //
 // The recorder stand-in also creates the file named after "-O" (relative to its
-// working folder) with a short placeholder text.
+// working folder) with a short placeholder text; with VELMORA_STANDIN_EXIT_STATUS
+// it then ends with that exit status, as the Linux stand-in does.
 
 #define WIN32_LEAN_AND_MEAN
 #include "platform/json_text.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     if (const std::string limit = environment("VELMORA_STANDIN_MAX_SECONDS"); !limit.empty())
         maxSeconds = std::strtol(limit.c_str(), nullptr, 10);
 
+    bool recorded = false;
     if (std::string(STANDIN_PROGRAM) == "wget") {
         const std::string name = outputDocument(argc, argv);
         if (!name.empty()) {
@@ -90,10 +92,13 @@ int main(int argc, char** argv) {
                 DWORD written = 0;
                 ::WriteFile(document, placeholder, sizeof placeholder - 1, &written, nullptr);
                 ::CloseHandle(document);
+                recorded = true;
             }
         }
     }
     logStart(argc, argv);
+    if (const std::string status = environment("VELMORA_STANDIN_EXIT_STATUS"); recorded && !status.empty())
+        return static_cast<int>(std::strtol(status.c_str(), nullptr, 10));
     ::Sleep(maxSeconds > 0 ? static_cast<DWORD>(maxSeconds) * 1000 : INFINITE);
     return 0;
 }

@@ -1,8 +1,11 @@
-#include "platform/windows/windows_platform.h"
+// What every system's sound service does alike, against the sound service of
+// the system the tests run on: with or without a device, the call comes back.
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace velmora {
 namespace {
@@ -22,10 +25,14 @@ std::string silence() {
     return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
 }
 
+class SoundContract : public ::testing::Test {
+protected:
+    Sound& sound = systemPlatform().sound;
+};
+
 // The system plays the image, or reports that it cannot; either way the call
-// comes back and nothing is raised.
-TEST(Sound, PlayingFromMemoryReturnsWithOrWithoutADevice) {
-    windowsos::WindowsSound sound;
+// comes back and nothing is raised, for an image that is no wave too.
+TEST_F(SoundContract, PlayingFromMemoryReturnsWithOrWithoutADevice) {
     EXPECT_NO_THROW(sound.playWave(silence()));
     EXPECT_NO_THROW(sound.playWave("not a wave"));
     EXPECT_NO_THROW(sound.playWave({}));
