@@ -12,8 +12,9 @@ std::string readProfileString(const std::string& file, const std::string& sectio
 // Throws Failure("Unable to write to " + file) when the file cannot be written
 // (in a folder that cannot take a new file, too: the file is never rewritten
 // in place, where a crash would lose it), and a Failure that says so for a
-// name or value with a line break (it would add lines of its own). The file
-// is readable by its owner only after the write.
+// name or value with a line break (it would add lines of its own). A file it
+// creates is readable by its owner only; on Linux an existing file is made so
+// at every write, while on Windows it keeps the access list it has.
 void writeProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value);
 
