@@ -203,6 +203,18 @@ QTreeWidgetItem* pickRow(QTreeWidget& table, int zap) {
     return item;
 }
 
+// Ends a run of zaps: the window closed, the simulator stopped; false, said
+// on standard error, when the program showed a message box on the way.
+bool endRun(MainWindow& window, sim::Simulator& simulator) {
+    window.close();
+    simulator.stop();
+    if (ui::Dialogs::shown().empty())
+        return true;
+    std::fprintf(stderr, "zap_bench: a message box was shown: %s\n",
+                 qPrintable(ui::Dialogs::shown().front().text));
+    return false;
+}
+
 // Zaps from the channel list: Enter on each row in turn of the bouquet shown.
 int listZaps(int zaps, ChannelListPanel& panel, MainWindow& window, TimedLauncher& launcher,
              sim::Simulator& simulator, Platform& system, int pmtDelayMs) {
@@ -226,13 +238,8 @@ int listZaps(int zaps, ChannelListPanel& panel, MainWindow& window, TimedLaunche
         // The program at rest between zaps, as a user's keys come.
         waitFor([] { return false; }, 200);
     }
-    window.close();
-    simulator.stop();
-    if (!ui::Dialogs::shown().empty()) {
-        std::fprintf(stderr, "zap_bench: a message box was shown: %s\n",
-                     qPrintable(ui::Dialogs::shown().front().text));
+    if (!endRun(window, simulator))
         return 1;
-    }
     std::printf("{\"zaps\":%zu,\"list_zap_median_ms\":%.2f,\"list_zap_p90_ms\":%.2f,\"list_zap_max_ms\":%.2f,"
                 "\"pmt_delay_ms\":%d,\"after_pids_median_ms\":%.2f,\"after_pids_p90_ms\":%.2f,"
                 "\"after_pids_max_ms\":%.2f,\"processes\":%zu}\n",
@@ -436,14 +443,8 @@ int run(int zaps, Mode mode) {
         launchMs.push_back(launcher.launchMs[start]);
         listingMs.push_back(processes.listingMs);
     }
-    window.close();
-    simulator.stop();
-
-    if (!ui::Dialogs::shown().empty()) {
-        std::fprintf(stderr, "zap_bench: a message box was shown: %s\n",
-                     qPrintable(ui::Dialogs::shown().front().text));
+    if (!endRun(window, simulator))
         return 1;
-    }
     // Besides the zap itself: its two parts that ask the system (the process
     // listings of the reaper, the player's launch up to its exec), as medians.
     std::printf("{\"zaps\":%zu,\"zap_median_ms\":%.2f,\"zap_p90_ms\":%.2f,\"zap_max_ms\":%.2f,"

@@ -254,6 +254,21 @@ bool honoured(Display* d, Window window, const Atoms& atoms, const std::vector<u
            kept(atoms.skipPager) && everywhere;
 }
 
+// Waits, while the player lives, for news on the display until `until`:
+// false when the request ends here, reported (the player ended, no window in
+// time) or cancelled.
+bool awaitPlayerWindow(Display* d, std::uint32_t pid, int cancel, SteadyClock::time_point until,
+                       const DesktopBackground::Report& report) {
+    if (processEnded(pid)) {
+        report(Outcome::PlayerEnded);
+        return false;
+    }
+    const Wait wait = waitForNews(d, cancel, until);
+    if (wait == Wait::TimedOut)
+        report(Outcome::NoWindow);
+    return wait == Wait::Woken;
+}
+
 // One request's X session, opened when there is a display whose window
 // manager keeps the desktop conventions and a player to look for; `refusal`
 // is the outcome to report otherwise. It watches the root's properties, and
@@ -338,13 +353,8 @@ void makeBackground(Display* d, Window root, const Atoms& atoms, bool byOwner, s
         }
         if (player != None)
             break;
-        if (processEnded(pid))
-            return report(Outcome::PlayerEnded);
-        const Wait wait = waitForNews(d, cancel, windowDeadline);
-        if (wait == Wait::Cancelled)
+        if (!awaitPlayerWindow(d, pid, cancel, windowDeadline, report))
             return;
-        if (wait == Wait::TimedOut)
-            return report(Outcome::NoWindow);
     }
 
     XSelectInput(d, player, PropertyChangeMask);
@@ -465,13 +475,8 @@ void returnFocusFromPlayer(Display* d, Window root, const Atoms& atoms, bool byO
             XFlush(d);
             return report(Outcome::Done);
         }
-        if (processEnded(pid))
-            return report(Outcome::PlayerEnded);
-        const Wait wait = waitForNews(d, cancel, deadline);
-        if (wait == Wait::Cancelled)
+        if (!awaitPlayerWindow(d, pid, cancel, deadline, report))
             return;
-        if (wait == Wait::TimedOut)
-            return report(Outcome::NoWindow);
     }
 }
 
